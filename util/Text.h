@@ -1,0 +1,19 @@
+#pragma once
+// Windows-1252 text helpers and the conversion at the UTF-8 boundary (Qt, terminal).
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mk {
+
+std::string win1252ToUtf8(std::string_view s);     // exact mapping, 0x80-0x9F included
+std::string utf8ToWin1252(std::string_view s);     // characters outside Windows-1252 become '?'
+
+std::string upperCase(std::string_view s);         // Windows-1252 aware (é -> É)
+std::string lowerCase(std::string_view s);
+bool equalsIgnoreCase(std::string_view a, std::string_view b);   // Windows-1252 aware
+std::string trim(std::string_view s);
+std::string trimRight(std::string_view s);
+std::vector<std::string> split(std::string_view s, char sep);
+
+}  // namespace mk
