@@ -17,3 +17,8 @@ std::string trimRight(std::string_view s);
 std::vector<std::string> split(std::string_view s, char sep);
 
 }  // namespace mk
+
+namespace mk {
+// Source files are UTF-8; W("Confirmação") gives the Windows-1252 bytes the program works with.
+inline std::string W(std::string_view utf8) { return utf8ToWin1252(utf8); }
+}  // namespace mk
