@@ -19,17 +19,20 @@ public:
     bool exists() const { return exists_; }
     std::optional<std::string> value(const std::string& section, const std::string& key) const;
     std::string readString(const std::string& section, const std::string& key, const std::string& def) const;
-    // Integer value; text that is not an integer gives the default.
+    // Integer value (optional sign and digits, blanks around allowed); any other text gives the default.
     long long readInteger(const std::string& section, const std::string& key, long long def) const;
     bool hasSection(const std::string& section) const;
 
+    // Replaces the first entry of the key or adds it at the end of its section (a missing section is
+    // added at the end of the file). Throws mk::Error for names or values that would break the file
+    // (line breaks, '=' in a key, ']' in a section name, empty names).
     void writeString(const std::string& section, const std::string& key, const std::string& value);
     std::string toString() const;                 // CR LF line ends
     void save(const std::string& path) const;     // atomic replace; throws FileError
 
 private:
-    struct Line { std::string text; };
-    std::vector<std::string> lines_;
+    std::vector<std::string> lines_;               // lines of the file without their line ends
+    long findKey(const std::string& section, const std::string& key) const;
     bool exists_ = false;
 };
 

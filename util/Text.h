@@ -12,9 +12,9 @@ std::string utf8ToWin1252(std::string_view s);     // characters outside Windows
 std::string upperCase(std::string_view s);         // Windows-1252 aware (é -> É)
 std::string lowerCase(std::string_view s);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);   // Windows-1252 aware
-std::string trim(std::string_view s);
+std::string trim(std::string_view s);            // removes spaces, tabs, CR and LF at both ends
 std::string trimRight(std::string_view s);
-std::vector<std::string> split(std::string_view s, char sep);
+std::vector<std::string> split(std::string_view s, char sep);  // "a;;b" -> a, "", b; "" -> one empty part
 
 }  // namespace mk
 
