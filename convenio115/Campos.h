@@ -1,0 +1,23 @@
+#pragma once
+// Field formatting of the Convênio 115 records.
+#include <string>
+
+#include "util/Currency.h"
+#include "util/DateTime.h"
+
+namespace mk::conv115 {
+
+// Shorter text padded with c up to n; longer text keeps its first n characters (both sides).
+std::string PadDireita(const std::string& texto, int n, char c = ' ');
+std::string PadEsquerda(const std::string& texto, int n, char c = '0');
+// Accented letters folded (À..Ä -> A, Ç -> C, Ñ -> N ...); any other character outside
+// printable ASCII becomes a space.
+std::string TextoPlano(const std::string& texto);
+// Amount with d decimals, without sign or separators, padded on the left with "0" to n
+// (a longer result loses its rightmost characters): 1234,5 with 2 in 12 = 000000123450.
+std::string Valor(Currency v, int decimais, int n);
+std::string Valor(double v, int decimais, int n);
+std::string Data(const DateTime& d);       // yyyymmdd
+std::string Maiusculas(const std::string& texto);   // ASCII letters only
+
+}  // namespace mk::conv115
