@@ -9,9 +9,13 @@ class Currency {
 public:
     constexpr Currency() = default;
     static constexpr Currency fromRaw(int64_t raw) { Currency c; c.raw_ = raw; return c; }
-    static Currency fromDouble(double v);      // rounded to the nearest 0,0001 (half away from zero)
+    // Rounded to the nearest 0,0001 (half away from zero) on the shortest decimal form of v, so
+    // 0.1 + 0.2 gives 0,3000; NaN, infinities and values out of range throw mk::Error.
+    static Currency fromDouble(double v);
     static Currency fromInt(int64_t units) { return fromRaw(units * 10000); }
-    static Currency parse(const std::string& text);  // "1.234,56", "-0,5", "12"; throws ConversionError
+    // "1.234,56", "-0,5", "12", "0,0001" (thousands dots in groups of three, more than four decimals
+    // rounded); throws ConversionError for other text, mk::Error when out of range.
+    static Currency parse(const std::string& text);
 
     constexpr int64_t raw() const { return raw_; }
     double toDouble() const;
@@ -20,7 +24,7 @@ public:
     Currency operator+(Currency o) const { return fromRaw(raw_ + o.raw_); }
     Currency operator-(Currency o) const { return fromRaw(raw_ - o.raw_); }
     Currency operator-() const { return fromRaw(-raw_); }
-    Currency operator*(Currency o) const;      // rounded to four decimals
+    Currency operator*(Currency o) const;      // rounded to four decimals; throws mk::Error on overflow
     Currency operator/(Currency o) const;      // rounded to four decimals; throws on division by zero
     Currency operator*(int64_t n) const { return fromRaw(raw_ * n); }
     Currency& operator+=(Currency o) { raw_ += o.raw_; return *this; }
