@@ -1,0 +1,144 @@
+#pragma once
+// Conversion of an old-layout Convênio 115 delivery (master, recipient, item and control files)
+// into the layout in force from January 2017, and the delivery's identification INI file.
+// No database and no GUI: the window and the command line talk to it through TelaConverterConvenio.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convenio115/Convenio115.h"
+#include "db/FrontEnd.h"
+#include "fiscal/Aleatorio.h"
+#include "fiscal/ConvenioAntigo.h"
+
+namespace mk {
+
+class Settings;
+
+// What the conversion asks of its window (texts in Windows-1252).
+class TelaConverterConvenio {
+public:
+    virtual ~TelaConverterConvenio() = default;
+    virtual void progresso(const std::string& texto) = 0;        // lblProgresso
+    virtual void barraMaximo(int maximo) = 0;                    // ProgressBar
+    virtual void barraPosicao(int posicao) = 0;
+    virtual void registrar(const std::string& linha) = 0;         // notes on the data (log line)
+    virtual void mensagem(BoxKind tipo, const std::string& texto) = 0;
+    virtual void repintar() = 0;                                  // let the window process pending messages
+    virtual void botoesAlterados() = 0;                           // estadoBotoes() changed
+};
+
+// Enabled state of the window's buttons.
+struct EstadoBotoesConvenio {
+    bool carregar = true;        // btnCarregar
+    bool gerar = false;          // btnGerar
+    bool identificacao = false;  // btnIdentificacao
+    bool operator==(const EstadoBotoesConvenio&) const = default;
+};
+
+// The replacement CPF and CNPJ for recipients whose document fails the check digits.
+class DocumentosSubstitutos {
+public:
+    virtual ~DocumentosSubstitutos() = default;
+    virtual std::string cpfSubstituto() const = 0;
+    virtual std::string cnpjSubstituto() const = 0;
+};
+
+// Fixed values (command line, tests).
+class DocumentosSubstitutosFixos : public DocumentosSubstitutos {
+public:
+    DocumentosSubstitutosFixos(std::string cpf, std::string cnpj) : cpf_(std::move(cpf)), cnpj_(std::move(cnpj)) {}
+    std::string cpfSubstituto() const override { return cpf_; }
+    std::string cnpjSubstituto() const override { return cnpj_; }
+
+private:
+    std::string cpf_, cnpj_;
+};
+
+// The values of the program's settings "cpf_substituto" and "cnpj_substituto"
+// (environment MARROWKITE_CPF_SUBSTITUTO / MARROWKITE_CNPJ_SUBSTITUTO first).
+class DocumentosSubstitutosSettings : public DocumentosSubstitutos {
+public:
+    static constexpr const char* kCpf = "cpf_substituto";
+    static constexpr const char* kCnpj = "cnpj_substituto";
+    explicit DocumentosSubstitutosSettings(const Settings& settings) : settings_(settings) {}
+    std::string cpfSubstituto() const override;
+    std::string cnpjSubstituto() const override;
+
+private:
+    const Settings& settings_;
+};
+
+// One entry of the municipality table.
+struct MunicipioConvenio {
+    const char* chave;     // accents removed, upper case
+    const char* codigo;    // seven-digit municipality code
+    std::string nome;      // name written (Windows-1252)
+    const char* ddd;       // area code
+};
+// Looks the loaded town up (accents removed, upper-cased, trimmed); nullptr outside the table.
+const MunicipioConvenio* procurarMunicipio(const std::string& municipio);
+
+// Paths of the files of a delivery, from the chosen master file ("...NM.001").
+struct ArquivosConvenio {
+    std::filesystem::path mestre, destinatario, item, controle;
+    static ArquivosConvenio de(const std::filesystem::path& mestre);
+};
+
+class ConverterConvenio {
+public:
+    ConverterConvenio(TelaConverterConvenio& tela, const DocumentosSubstitutos& substitutos,
+                      std::unique_ptr<FonteAleatoria> fonte = nullptr);
+
+    // btnCarregarClick after the file was chosen. False (message shown) when loading stopped.
+    bool carregar(const std::filesystem::path& arquivoMestre);
+    // btnGerarClick. False (message shown) when nothing was written.
+    bool gerar();
+    // btnIdentificacaoClick after the file was chosen.
+    bool gerarIdentificacao(const std::filesystem::path& arquivo);
+
+    // Throwing forms of the above (mk::Error with the Portuguese message).
+    void carregarOuFalhar(const std::filesystem::path& arquivoMestre);
+    void gerarOuFalhar();
+    void gerarIdentificacaoOuFalhar(const std::filesystem::path& arquivo);
+
+    const EstadoBotoesConvenio& estadoBotoes() const { return botoes_; }
+    // Folder of the chosen master file (initial folder of the save dialog).
+    std::filesystem::path pastaMestre() const { return arquivos_.mestre.parent_path(); }
+    static constexpr const char* kNomeIdentificacao = "identifica\xE7\xE3o.ini";
+
+    const std::vector<MestreAntigo>& mestres() const { return mestres_; }
+    const std::vector<DestinatarioAntigo>& destinatarios() const { return destinatarios_; }
+    const std::vector<ItemAntigo>& itens() const { return itens_; }
+    const std::optional<ControleAntigo>& controle() const { return controle_; }
+    // The writer keeps the documents of the last generation.
+    const TConvenio115& convenio() const { return convenio_; }
+    // Paths of the files written by the last generation.
+    std::vector<std::filesystem::path> arquivosGerados() const;
+
+private:
+    void carregarMestre(const std::filesystem::path& caminho);
+    void carregarDestinatario(const std::filesystem::path& caminho);
+    void carregarItem(const std::filesystem::path& caminho);
+    void carregarControle(const std::filesystem::path& caminho);
+    void prepararConvenio();
+    void preencherDestinatario(const MestreAntigo& m, TConvenio115Mestre& nota, std::string& ddd);
+    void alterarBotoes(bool gerar, bool identificacao);
+
+    TelaConverterConvenio& tela_;
+    const DocumentosSubstitutos& substitutos_;
+    std::unique_ptr<FonteAleatoria> fonte_;
+    EstadoBotoesConvenio botoes_;
+    ArquivosConvenio arquivos_;
+    std::vector<MestreAntigo> mestres_;
+    std::vector<DestinatarioAntigo> destinatarios_;
+    std::vector<ItemAntigo> itens_;
+    std::optional<ControleAntigo> controle_;
+    std::string cpfSubstituto_, cnpjSubstituto_;
+    TConvenio115 convenio_;
+};
+
+}  // namespace mk
