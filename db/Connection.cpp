@@ -1,0 +1,780 @@
+#include "db/Connection.h"
+
+#include <firebird/Interface.h>
+#include <algorithm>
+#include <cstring>
+#include <list>
+#include <map>
+#include "util/Text.h"
+
+namespace mk {
+
+using namespace Firebird;
+
+namespace {
+
+constexpr unsigned kDialect = 1;
+constexpr unsigned kWin1252 = 53;
+constexpr size_t kStatementCache = 64;
+
+IMaster* master() {
+    static IMaster* m = fb_get_master_interface();
+    return m;
+}
+IUtil* util() { return master()->getUtilInterface(); }
+IProvider* provider() {
+    static IProvider* p = master()->getDispatcher();
+    return p;
+}
+
+// Status holder for the throwing wrapper.
+struct Status {
+    IStatus* st;
+    ThrowStatusWrapper w;
+    Status() : st(master()->getStatus()), w(st) {}
+    ~Status() { st->dispose(); }
+    Status(const Status&) = delete;
+    Status& operator=(const Status&) = delete;
+};
+
+// Status holder for clean-up calls whose failure is ignored.
+struct Quiet {
+    IStatus* st;
+    CheckStatusWrapper w;
+    Quiet() : st(master()->getStatus()), w(st) {}
+    ~Quiet() { st->dispose(); }
+    bool failed() const { return (st->getState() & IStatus::STATE_ERRORS) != 0; }
+};
+
+std::string upper(const std::string& s) { return upperCase(s); }
+
+DbError toDbError(IStatus* s, const std::string& sql) {
+    std::vector<long> codes;
+    const intptr_t* v = s->getErrors();
+    for (const intptr_t* p = v; p && *p != isc_arg_end;) {
+        intptr_t type = *p++;
+        if (type == isc_arg_gds) codes.push_back(long(*p++));
+        else if (type == isc_arg_cstring) p += 2;
+        else p++;
+    }
+    char buf[8192];
+    unsigned n = util()->formatStatus(buf, sizeof buf, s);
+    std::string text(buf, std::min<size_t>(n, sizeof buf - 1));
+    std::vector<std::string> lines;
+    for (auto& l : split(text, '\n')) {
+        std::string t = trimRight(l);
+        if (!t.empty()) lines.push_back(t);
+    }
+    return DbError(std::move(codes), std::move(lines), sql);
+}
+
+DbError noConnection(const std::string& sql) {
+    return DbError({fbcode::NoConnection}, {"invalid database handle (no active connection)"}, sql);
+}
+
+std::string firstKeyword(const std::string& sql, size_t* after = nullptr) {
+    size_t i = 0;
+    for (;;) {
+        while (i < sql.size() && std::isspace((unsigned char)sql[i])) ++i;
+        if (sql.compare(i, 2, "--") == 0) {
+            while (i < sql.size() && sql[i] != '\n') ++i;
+        } else if (sql.compare(i, 2, "/*") == 0) {
+            size_t e = sql.find("*/", i + 2);
+            i = e == std::string::npos ? sql.size() : e + 2;
+        } else break;
+    }
+    size_t s = i;
+    while (i < sql.size() && (std::isalnum((unsigned char)sql[i]) || sql[i] == '_')) ++i;
+    if (after) *after = i;
+    return upper(sql.substr(s, i - s));
+}
+
+bool takesNamedParams(const std::string& sql) {
+    size_t after = 0;
+    std::string k = firstKeyword(sql, &after);
+    if (k == "CREATE" || k == "ALTER" || k == "RECREATE" || k == "DECLARE" || k == "COMMENT") return false;
+    if (k == "EXECUTE") return firstKeyword(sql.substr(after)) != "BLOCK";
+    return true;
+}
+
+ISC_TIMESTAMP encodeTimestamp(const DateTime& d) {
+    ISC_TIMESTAMP ts;
+    ts.timestamp_date = util()->encodeDate(unsigned(d.year), unsigned(d.month), unsigned(d.day));
+    ts.timestamp_time = util()->encodeTime(unsigned(d.hour), unsigned(d.minute), unsigned(d.second), unsigned(d.msec) * 10);
+    return ts;
+}
+
+DateTime decodeTimestamp(ISC_DATE date, ISC_TIME time) {
+    unsigned y, m, d, hh = 0, mi = 0, ss = 0, fr = 0;
+    util()->decodeDate(date, &y, &m, &d);
+    util()->decodeTime(time, &hh, &mi, &ss, &fr);
+    return DateTime::ofDate(int(y), int(m), int(d), int(hh), int(mi), int(ss), int(fr / 10));
+}
+
+int64_t pow10(int n) {
+    int64_t r = 1;
+    while (n-- > 0) r *= 10;
+    return r;
+}
+
+Value scaledValue(int64_t raw, int scale) {
+    if (scale == 0) return Value(raw);
+    if (scale < 0 && scale >= -4) return Value(Currency::fromRaw(raw * pow10(4 + scale)));
+    double v = double(raw);
+    if (scale < 0) v /= double(pow10(-scale));
+    else v *= double(pow10(scale));
+    return Value(v);
+}
+
+std::string readBlob(Status& s, IAttachment* att, ITransaction* tra, ISC_QUAD id) {
+    IBlob* blob = att->openBlob(&s.w, tra, &id, 0, nullptr);
+    std::string out;
+    try {
+        char buf[32768];
+        for (;;) {
+            unsigned len = 0;
+            int r = blob->getSegment(&s.w, sizeof buf, buf, &len);
+            if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT) out.append(buf, len);
+            else break;
+        }
+        blob->close(&s.w);
+    } catch (...) {
+        blob->release();
+        throw;
+    }
+    return out;
+}
+
+ISC_QUAD writeBlob(Status& s, IAttachment* att, ITransaction* tra, const std::string& data) {
+    ISC_QUAD id;
+    IBlob* blob = att->createBlob(&s.w, tra, &id, 0, nullptr);
+    try {
+        size_t pos = 0;
+        while (pos < data.size()) {
+            size_t n = std::min<size_t>(data.size() - pos, 32768);
+            blob->putSegment(&s.w, unsigned(n), data.data() + pos);
+            pos += n;
+        }
+        blob->close(&s.w);
+    } catch (...) {
+        blob->release();
+        throw;
+    }
+    return id;
+}
+
+template <typename T>
+T load(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+void store(unsigned char* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+Value decodeValue(Status& s, IAttachment* att, ITransaction* tra, const Column& c, const unsigned char* p) {
+    switch (c.type) {
+    case SQL_TEXT: {
+        std::string t(reinterpret_cast<const char*>(p), c.length);
+        if (c.charSet != 1) {   // OCTETS keeps its bytes
+            size_t e = t.find_last_not_of(' ');
+            t.erase(e == std::string::npos ? 0 : e + 1);
+        }
+        return Value(std::move(t));
+    }
+    case SQL_VARYING: {
+        unsigned short len = load<unsigned short>(p);
+        return Value(std::string(reinterpret_cast<const char*>(p + 2), len));
+    }
+    case SQL_SHORT: return scaledValue(load<int16_t>(p), c.scale);
+    case SQL_LONG: return scaledValue(load<int32_t>(p), c.scale);
+    case SQL_INT64: return scaledValue(load<int64_t>(p), c.scale);
+    case SQL_FLOAT: return Value(double(load<float>(p)));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return Value(load<double>(p));
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP ts = load<ISC_TIMESTAMP>(p);
+        return Value(decodeTimestamp(ts.timestamp_date, ts.timestamp_time));
+    }
+    case SQL_TYPE_DATE: return Value(decodeTimestamp(load<ISC_DATE>(p), 0));
+    case SQL_TYPE_TIME: {
+        unsigned hh, mi, ss, fr;
+        util()->decodeTime(load<ISC_TIME>(p), &hh, &mi, &ss, &fr);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", hh, mi, ss);
+        return Value(std::string(buf));
+    }
+    case SQL_BLOB: return Value(readBlob(s, att, tra, load<ISC_QUAD>(p)));
+    case SQL_BOOLEAN: return Value(int(*p != 0));
+    default: return Value();
+    }
+}
+
+std::vector<Column> describe(Status& s, IMessageMetadata* meta) {
+    std::vector<Column> cols;
+    unsigned n = meta->getCount(&s.w);
+    for (unsigned i = 0; i < n; ++i) {
+        Column c;
+        c.name = meta->getAlias(&s.w, i);
+        if (c.name.empty()) c.name = meta->getField(&s.w, i);
+        c.relation = meta->getRelation(&s.w, i);
+        c.field = meta->getField(&s.w, i);
+        c.type = meta->getType(&s.w, i) & ~1u;
+        c.subType = meta->getSubType(&s.w, i);
+        c.scale = meta->getScale(&s.w, i);
+        c.length = meta->getLength(&s.w, i);
+        c.charSet = meta->getCharSet(&s.w, i);
+        c.nullable = meta->isNullable(&s.w, i);
+        cols.push_back(std::move(c));
+    }
+    return cols;
+}
+
+// Input message built from the bound values; the server converts them to the parameters' types.
+struct InputMessage {
+    IMessageMetadata* meta = nullptr;
+    std::vector<unsigned char> buf;
+    InputMessage() = default;
+    InputMessage(const InputMessage&) = delete;
+    ~InputMessage() {
+        if (meta) meta->release();
+    }
+};
+
+void buildInput(Status& s, IAttachment* att, ITransaction* tra, IStatement* stmt,
+                const std::vector<Value>& values, InputMessage& msg) {
+    IMessageMetadata* in = stmt->getInputMetadata(&s.w);
+    unsigned n = 0;
+    try {
+        n = in->getCount(&s.w);
+        if (n == 0) {
+            in->release();
+            return;
+        }
+        std::vector<unsigned> origType(n);
+        for (unsigned i = 0; i < n; ++i) origType[i] = in->getType(&s.w, i) & ~1u;
+        IMetadataBuilder* b = in->getBuilder(&s.w);
+        try {
+            for (unsigned i = 0; i < n; ++i) {
+                const Value v = i < values.size() ? values[i] : Value();
+                if (v.isNull() || origType[i] == SQL_BLOB) continue;
+                auto set = [&](unsigned type, unsigned len, int scale) {
+                    b->setType(&s.w, i, type);
+                    b->setSubType(&s.w, i, 0);
+                    b->setLength(&s.w, i, len);
+                    b->setScale(&s.w, i, scale);
+                };
+                switch (v.kind()) {
+                case Value::Kind::Integer: set(SQL_INT64, 8, 0); break;
+                case Value::Kind::Float: set(SQL_DOUBLE, 8, 0); break;
+                case Value::Kind::Currency: set(SQL_INT64, 8, -4); break;
+                case Value::Kind::DateTime: set(SQL_TIMESTAMP, 8, 0); break;
+                case Value::Kind::Text: {
+                    size_t len = std::max<size_t>(1, v.asString().size());
+                    set(SQL_VARYING, unsigned(std::min<size_t>(len, 32765)), 0);
+                    b->setCharSet(&s.w, i, kWin1252);
+                    break;
+                }
+                case Value::Kind::Null: break;
+                }
+            }
+            msg.meta = b->getMetadata(&s.w);
+        } catch (...) {
+            b->release();
+            throw;
+        }
+        b->release();
+    } catch (...) {
+        in->release();
+        throw;
+    }
+    in->release();
+
+    msg.buf.assign(msg.meta->getMessageLength(&s.w), 0);
+    for (unsigned i = 0; i < n; ++i) {
+        const Value v = i < values.size() ? values[i] : Value();
+        unsigned char* p = msg.buf.data() + msg.meta->getOffset(&s.w, i);
+        unsigned char* np = msg.buf.data() + msg.meta->getNullOffset(&s.w, i);
+        store<short>(np, v.isNull() ? short(-1) : short(0));
+        if (v.isNull()) continue;
+        unsigned type = msg.meta->getType(&s.w, i) & ~1u;
+        switch (type) {
+        case SQL_BLOB: store<ISC_QUAD>(p, writeBlob(s, att, tra, v.asString())); break;
+        case SQL_INT64:
+            store<int64_t>(p, v.kind() == Value::Kind::Currency ? v.asCurrency().raw() : v.asInt64());
+            break;
+        case SQL_DOUBLE: store<double>(p, v.asFloat()); break;
+        case SQL_TIMESTAMP: store<ISC_TIMESTAMP>(p, encodeTimestamp(v.asDateTime())); break;
+        case SQL_VARYING: {
+            std::string t = v.asString();
+            unsigned cap = msg.meta->getLength(&s.w, i);
+            if (t.size() > cap) t.resize(cap);
+            store<unsigned short>(p, (unsigned short)t.size());
+            std::memcpy(p + 2, t.data(), t.size());
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+bool changesRows(const std::string& sql) {
+    std::string k = firstKeyword(sql);
+    return k == "INSERT" || k == "UPDATE" || k == "DELETE" || k == "MERGE";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- DbError, Params, rows
+
+DbError::DbError(std::vector<long> codes, std::vector<std::string> lines, std::string statement)
+    : Error([&] {
+          std::string m;
+          for (const auto& l : lines) m += (m.empty() ? "" : "\r") + l;
+          return m;
+      }()),
+      codes_(std::move(codes)), lines_(std::move(lines)), statement_(std::move(statement)) {}
+
+bool DbError::has(long c) const { return std::find(codes_.begin(), codes_.end(), c) != codes_.end(); }
+
+bool DbError::isConnectionLost() const {
+    return has(fbcode::ConnectionLost) || has(fbcode::NetReadError) || has(fbcode::NetWriteError);
+}
+
+ParsedSql parseSql(const std::string& sql) {
+    ParsedSql r;
+    const bool named = takesNamedParams(sql);
+    r.text.reserve(sql.size());
+    size_t i = 0, n = sql.size();
+    auto identChar = [](char c) { return std::isalnum((unsigned char)c) || c == '_' || c == '$'; };
+    while (i < n) {
+        char c = sql[i];
+        if (c == '\'' || c == '"') {
+            size_t j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            j = std::min(j + 1, n);
+            r.text.append(sql, i, j - i);
+            i = j;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            size_t j = sql.find('\n', i);
+            j = j == std::string::npos ? n : j;
+            r.text.append(sql, i, j - i);
+            i = j;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            size_t j = sql.find("*/", i + 2);
+            j = j == std::string::npos ? n : j + 2;
+            r.text.append(sql, i, j - i);
+            i = j;
+        } else if (c == '?') {
+            r.names.emplace_back();
+            r.text += '?';
+            ++i;
+        } else if (c == ':' && named && i + 1 < n && (std::isalpha((unsigned char)sql[i + 1]) || sql[i + 1] == '_') &&
+                   (i == 0 || !identChar(sql[i - 1]))) {
+            size_t j = i + 1;
+            while (j < n && identChar(sql[j])) ++j;
+            r.names.push_back(upperCase(sql.substr(i + 1, j - i - 1)));
+            r.text += '?';
+            i = j;
+        } else {
+            r.text += c;
+            ++i;
+        }
+    }
+    return r;
+}
+
+Params& Params::set(const std::string& name, Value v) {
+    std::string u = upperCase(name);
+    for (auto& [k, val] : named_)
+        if (k == u) {
+            val = std::move(v);
+            return *this;
+        }
+    named_.emplace_back(std::move(u), std::move(v));
+    return *this;
+}
+
+const Value* Params::find(const std::string& name) const {
+    std::string u = upperCase(name);
+    for (const auto& [k, val] : named_)
+        if (k == u) return &val;
+    return nullptr;
+}
+
+std::vector<Value> Params::bind(const ParsedSql& parsed) const {
+    std::vector<Value> out;
+    size_t pos = 0;
+    for (const auto& name : parsed.names) {
+        if (name.empty()) {
+            out.push_back(pos < positional_.size() ? positional_[pos] : Value());
+            ++pos;
+        } else if (const Value* v = find(name)) {
+            out.push_back(*v);
+        } else {
+            out.emplace_back();
+        }
+    }
+    return out;
+}
+
+bool Column::isBlob() const { return type == SQL_BLOB; }
+
+int Rows::columnIndex(const std::string& name) const {
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (equalsIgnoreCase(columns[i].name, name)) return int(i);
+    return -1;
+}
+
+const Value& Rows::value(size_t row, const std::string& column) const {
+    static const Value null;
+    int c = columnIndex(column);
+    if (c < 0 || row >= rows.size()) return null;
+    return rows[row][size_t(c)];
+}
+
+const TableInfo::Col* TableInfo::column(const std::string& n) const {
+    for (const auto& c : columns)
+        if (equalsIgnoreCase(c.name, n)) return &c;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- Connection
+
+struct Connection::Impl {
+    IAttachment* att = nullptr;
+    ITransaction* explicitTra = nullptr;
+    std::vector<unsigned char> tpb;
+    std::list<std::pair<std::string, IStatement*>> cache;   // most recent first
+    std::map<std::string, TableInfo> tables;
+
+    void clearCache() {
+        for (auto& [sql, st] : cache) st->release();
+        cache.clear();
+        tables.clear();
+    }
+
+    IStatement* prepared(Status& s, ITransaction* tra, const std::string& sql, bool& cached) {
+        for (auto it = cache.begin(); it != cache.end(); ++it)
+            if (it->first == sql) {
+                cache.splice(cache.begin(), cache, it);
+                cached = true;
+                return it->second;
+            }
+        IStatement* st = att->prepare(&s.w, tra, 0, sql.c_str(), kDialect, IStatement::PREPARE_PREFETCH_METADATA);
+        if (st->getType(&s.w) == isc_info_sql_stmt_ddl) {
+            clearCache();   // statements prepared before a schema change are dropped with it
+            cached = false;
+            return st;
+        }
+        cache.emplace_front(sql, st);
+        cached = true;
+        if (cache.size() > kStatementCache) {
+            cache.back().second->release();
+            cache.pop_back();
+        }
+        return st;
+    }
+
+    void forget(IStatement* st) {
+        for (auto it = cache.begin(); it != cache.end(); ++it)
+            if (it->second == st) {
+                cache.erase(it);
+                break;
+            }
+        st->release();
+    }
+};
+
+Connection::Connection() : d_(std::make_unique<Impl>()) {
+    Status s;
+    IXpbBuilder* tpb = util()->getXpbBuilder(&s.w, IXpbBuilder::TPB, nullptr, 0);
+    tpb->insertTag(&s.w, isc_tpb_read_committed);
+    tpb->insertTag(&s.w, isc_tpb_rec_version);
+    tpb->insertTag(&s.w, isc_tpb_nowait);
+    tpb->insertTag(&s.w, isc_tpb_write);
+    const unsigned char* b = tpb->getBuffer(&s.w);
+    d_->tpb.assign(b, b + tpb->getBufferLength(&s.w));
+    tpb->dispose();
+}
+
+Connection::~Connection() { disconnect(); }
+
+void Connection::report(const DbError& e) const {
+    if (!handler_) throw e;
+    handler_(e);
+}
+
+bool Connection::connected() const { return d_->att != nullptr; }
+
+bool Connection::connect(const std::string& database, const std::string& user, const std::string& password) {
+    disconnect();
+    database_ = database;
+    user_ = user;
+    password_ = password;
+    Status s;
+    IXpbBuilder* dpb = nullptr;
+    try {
+        dpb = util()->getXpbBuilder(&s.w, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&s.w, isc_dpb_user_name, user.c_str());
+        dpb->insertString(&s.w, isc_dpb_password, password.c_str());
+        dpb->insertString(&s.w, isc_dpb_lc_ctype, "WIN1252");
+        dpb->insertInt(&s.w, isc_dpb_sql_dialect, int(kDialect));
+        d_->att = provider()->attachDatabase(&s.w, database.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w));
+        dpb->dispose();
+    } catch (const FbException& e) {
+        if (dpb) dpb->dispose();
+        report(toDbError(e.getStatus(), {}));
+        return false;
+    }
+    return true;
+}
+
+bool Connection::reconnect() { return connect(database_, user_, password_); }
+
+void Connection::disconnect() {
+    d_->clearCache();
+    if (d_->explicitTra) {
+        Quiet q;
+        d_->explicitTra->rollback(&q.w);
+        if (q.failed()) d_->explicitTra->release();
+        d_->explicitTra = nullptr;
+    }
+    if (d_->att) {
+        Quiet q;
+        d_->att->detach(&q.w);
+        if (q.failed()) d_->att->release();
+        d_->att = nullptr;
+    }
+}
+
+void Connection::createDatabase(const std::string& database, const std::string& user, const std::string& password,
+                                const CreateOptions& options) {
+    Status s;
+    IXpbBuilder* dpb = nullptr;
+    try {
+        dpb = util()->getXpbBuilder(&s.w, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&s.w, isc_dpb_user_name, user.c_str());
+        dpb->insertString(&s.w, isc_dpb_password, password.c_str());
+        dpb->insertString(&s.w, isc_dpb_lc_ctype, "WIN1252");
+        dpb->insertString(&s.w, isc_dpb_set_db_charset, "WIN1252");
+        dpb->insertInt(&s.w, isc_dpb_sql_dialect, int(kDialect));
+        dpb->insertInt(&s.w, isc_dpb_page_size, options.pageSize);
+        dpb->insertInt(&s.w, isc_dpb_force_write, options.forcedWrites ? 1 : 0);
+        IAttachment* att =
+            provider()->createDatabase(&s.w, database.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w));
+        dpb->dispose();
+        dpb = nullptr;
+        att->detach(&s.w);
+    } catch (const FbException& e) {
+        if (dpb) dpb->dispose();
+        throw toDbError(e.getStatus(), {});
+    }
+}
+
+void Connection::dropDatabase() {
+    if (!d_->att) throw noConnection({});
+    d_->clearCache();
+    if (d_->explicitTra) rollback();
+    Status s;
+    try {
+        d_->att->dropDatabase(&s.w);
+        d_->att = nullptr;
+    } catch (const FbException& e) {
+        throw toDbError(e.getStatus(), {});
+    }
+}
+
+void Connection::startTransaction() {
+    if (!d_->att) throw noConnection({});
+    if (d_->explicitTra) return;
+    Status s;
+    try {
+        d_->explicitTra = d_->att->startTransaction(&s.w, unsigned(d_->tpb.size()), d_->tpb.data());
+    } catch (const FbException& e) {
+        throw toDbError(e.getStatus(), {});
+    }
+}
+
+void Connection::commit() {
+    if (!d_->explicitTra) return;
+    Status s;
+    try {
+        d_->explicitTra->commit(&s.w);
+        d_->explicitTra = nullptr;
+    } catch (const FbException& e) {
+        DbError err = toDbError(e.getStatus(), {});
+        rollback();
+        throw err;
+    }
+}
+
+void Connection::rollback() {
+    if (!d_->explicitTra) return;
+    Quiet q;
+    d_->explicitTra->rollback(&q.w);
+    if (q.failed()) d_->explicitTra->release();
+    d_->explicitTra = nullptr;
+}
+
+bool Connection::inTransaction() const { return d_->explicitTra != nullptr; }
+
+Rows Connection::run(const std::string& sql, const Params& params) {
+    if (!d_->att) throw noConnection(sql);
+    const ParsedSql parsed = parseSql(sql);
+    const std::vector<Value> values = params.bind(parsed);
+    Rows out;
+    Status s;
+    ITransaction* tra = d_->explicitTra;
+    const bool own = tra == nullptr;
+    IStatement* stmt = nullptr;
+    bool cached = false;
+    IResultSet* rs = nullptr;
+    try {
+        if (own) tra = d_->att->startTransaction(&s.w, unsigned(d_->tpb.size()), d_->tpb.data());
+        stmt = d_->prepared(s, tra, parsed.text, cached);
+        InputMessage in;
+        buildInput(s, d_->att, tra, stmt, values, in);
+        IMessageMetadata* outMeta = stmt->getOutputMetadata(&s.w);
+        try {
+            out.columns = describe(s, outMeta);
+            std::vector<unsigned> off, nulloff;
+            for (unsigned i = 0; i < out.columns.size(); ++i) {
+                off.push_back(outMeta->getOffset(&s.w, i));
+                nulloff.push_back(outMeta->getNullOffset(&s.w, i));
+            }
+            std::vector<unsigned char> buf(outMeta->getMessageLength(&s.w));
+            auto decodeRow = [&] {
+                std::vector<Value> row;
+                row.reserve(out.columns.size());
+                for (size_t i = 0; i < out.columns.size(); ++i) {
+                    if (load<short>(buf.data() + nulloff[i]) != 0) row.emplace_back();
+                    else row.push_back(decodeValue(s, d_->att, tra, out.columns[i], buf.data() + off[i]));
+                }
+                out.rows.push_back(std::move(row));
+            };
+            const unsigned type = stmt->getType(&s.w);
+            if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
+                rs = stmt->openCursor(&s.w, tra, in.meta, in.meta ? in.buf.data() : nullptr, outMeta, 0);
+                while (rs->fetchNext(&s.w, buf.data()) == IStatus::RESULT_OK) decodeRow();
+                rs->close(&s.w);
+                rs = nullptr;
+            } else {
+                stmt->execute(&s.w, tra, in.meta, in.meta ? in.buf.data() : nullptr,
+                              out.columns.empty() ? nullptr : outMeta, out.columns.empty() ? nullptr : buf.data());
+                out.affected = int64_t(stmt->getAffectedRecords(&s.w));
+                if (!out.columns.empty() && (!changesRows(parsed.text) || out.affected > 0)) decodeRow();
+            }
+        } catch (...) {
+            outMeta->release();
+            throw;
+        }
+        outMeta->release();
+        if (!cached) stmt->release();
+        stmt = nullptr;
+        if (own) {
+            tra->commit(&s.w);
+            tra = nullptr;
+        }
+    } catch (const FbException& e) {
+        DbError err = toDbError(e.getStatus(), sql);
+        if (rs) rs->release();
+        if (stmt) {
+            if (cached) d_->forget(stmt);
+            else stmt->release();
+        }
+        if (own && tra) {
+            Quiet q;
+            tra->rollback(&q.w);
+            if (q.failed()) tra->release();
+        }
+        if (err.isConnectionLost()) {
+            d_->cache.clear();   // the statements died with the link
+            d_->tables.clear();
+            if (d_->explicitTra) {
+                d_->explicitTra->release();
+                d_->explicitTra = nullptr;
+            }
+            d_->att->release();
+            d_->att = nullptr;
+        }
+        throw err;
+    }
+    return out;
+}
+
+int64_t Connection::execute(const std::string& sql, const Params& params) {
+    try {
+        return run(sql, params).affected;
+    } catch (const DbError& e) {
+        report(e);
+        return -1;
+    }
+}
+
+Rows Connection::select(const std::string& sql, const Params& params) {
+    try {
+        return run(sql, params);
+    } catch (const DbError& e) {
+        report(e);
+        return Rows();
+    }
+}
+
+Value Connection::selectValue(const std::string& sql, const Params& params) {
+    Rows r = select(sql, params);
+    if (r.rows.empty() || r.rows[0].empty()) return Value();
+    return r.rows[0][0];
+}
+
+const TableInfo& Connection::tableInfo(const std::string& table) {
+    const std::string name = upperCase(table);
+    auto it = d_->tables.find(name);
+    if (it != d_->tables.end()) return it->second;
+    TableInfo info;
+    info.name = name;
+    Rows cols = run(
+        "SELECT RF.RDB$FIELD_NAME, RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, "
+        "CASE WHEN RF.RDB$DEFAULT_SOURCE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL THEN 0 ELSE 1 END, "
+        "CASE WHEN F.RDB$COMPUTED_BLR IS NULL THEN 0 ELSE 1 END, F.RDB$FIELD_TYPE "
+        "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+        "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION",
+        {name});
+    for (const auto& r : cols.rows) {
+        TableInfo::Col c;
+        c.name = r[0].asString();
+        c.notNull = r[1].asInt64() == 1 || r[2].asInt64() == 1;
+        c.hasDefault = r[3].asInt64() == 1;
+        c.computed = r[4].asInt64() == 1;
+        c.blob = r[5].asInt64() == 261;
+        info.columns.push_back(std::move(c));
+    }
+    Rows pk = run(
+        "SELECT S.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS C "
+        "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+        "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' ORDER BY S.RDB$FIELD_POSITION",
+        {name});
+    for (const auto& r : pk.rows) info.primaryKey.push_back(r[0].asString());
+    return d_->tables.emplace(name, std::move(info)).first->second;
+}
+
+void Connection::addBeforePostRule(const std::string& table, std::function<void(Dataset&)> rule) {
+    rules_.emplace_back(upperCase(table), std::move(rule));
+}
+
+void Connection::runBeforePostRules(const std::string& table, Dataset& ds) const {
+    const std::string t = upperCase(table);
+    for (const auto& [name, rule] : rules_)
+        if (name == t) rule(ds);
+}
+
+}  // namespace mk
