@@ -1,0 +1,54 @@
+#pragma once
+// Command table of marrowkite-cli. Each command lives in its own file and registers itself:
+//
+//     static int run(mk::cli::CommandContext& ctx) { ... }
+//     static mk::cli::CommandRegistration reg{"converter-convenio", "Converte ...", &run};
+//
+// Commands that need the database run after the whole start-up (configuration, connection step,
+// data modules) and after the access code was accepted; ctx.startup is then set.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mk {
+class Startup;
+}
+
+namespace mk::cli {
+
+class TerminalFrontEnd;
+
+struct CommandContext {
+    std::vector<std::string> args;    // arguments after the command name, as typed (UTF-8)
+    std::string dirSistema;           // folder of sistema.ini, ending in '/'
+    std::optional<std::string> primeiroArgumento;   // first program argument (Windows-1252)
+    bool sim = false;                 // --sim: questions are answered "Sim"
+    TerminalFrontEnd* fe = nullptr;
+    Startup* startup = nullptr;       // null for commands that do not need the database
+
+    // Output at the terminal; texts are Windows-1252 and converted to UTF-8.
+    void out(const std::string& linha) const;    // stdout: log lines, status texts, results
+    void err(const std::string& linha) const;    // stderr: errors
+};
+
+enum class Needs { Database, Nothing };
+
+using CommandFn = int (*)(CommandContext&);
+
+struct Command {
+    std::string name;
+    std::string summary;   // UTF-8, printed as is by the help
+    CommandFn run = nullptr;
+    Needs needs = Needs::Database;
+};
+
+struct CommandRegistration {
+    CommandRegistration(const char* name, const char* summaryUtf8, CommandFn run,
+                        Needs needs = Needs::Database);
+};
+
+// Registered commands, sorted by name.
+std::vector<Command> commands();
+const Command* findCommand(const std::string& name);
+
+}  // namespace mk::cli

@@ -1,0 +1,91 @@
+#include "db/Configuracao.h"
+
+#include <cstdlib>
+#include "util/Errors.h"
+#include "util/IniFile.h"
+#include "util/Text.h"
+
+namespace mk {
+
+namespace {
+
+IniFile carregarOuVazio(const std::string& caminho)
+{
+    try {
+        return IniFile::load(caminho);
+    } catch (const FileError&) {
+        return IniFile{};
+    }
+}
+
+}  // namespace
+
+std::string caminhoIniSuite()
+{
+    const char* env = std::getenv("MARROWKITE_SUITE_INI");
+    if (env && *env)
+        return env;
+    return "/etc/quintavelor.ini";
+}
+
+std::optional<std::string> chaveBancoDados(const std::optional<std::string>& primeiroArgumento)
+{
+    if (!primeiroArgumento || primeiroArgumento->compare(0, 3, "BD=") != 0)
+        return std::nullopt;
+    return primeiroArgumento->substr(3, 3);
+}
+
+Configuracao lerConfiguracao(const std::string& dirSistema,
+                             const std::optional<std::string>& primeiroArgumento,
+                             const std::string& iniSuite)
+{
+    Configuracao c;
+
+    const IniFile suite = carregarOuVazio(iniSuite);
+    if (suite.exists())
+        c.senhaSistema = suite.readString("Sistema", "Senha", "");
+
+    const IniFile ini = carregarOuVazio(dirSistema + "sistema.ini");
+    c.atualizando = ini.readString(W("Atualização"), W("Situação"), "N") == "S";
+
+    if (const auto chave = chaveBancoDados(primeiroArgumento))
+        c.bancoDados = ini.readString("Bancos", "Dir" + *chave, "");
+    else
+        c.bancoDados = ini.readString("Dados", "Dir", "");
+
+    c.ajustarDataHora = ini.readInteger("Sistema", "AjustarDataHora", 1) != 0;
+    return c;
+}
+
+std::string mensagemAtualizacao()
+{
+    return W("O Quintavelor está sendo atualizado no momento.") + "\r\r" +
+           "Por favor, aguarde alguns instantes para tentar novamente.";
+}
+
+std::string mensagemConfiguracao()
+{
+    return W("Não foi encontrado o arquivo de configuração SISTEMA.INI.") + "\r\r" +
+           W("Por favor verifique o diretório do executável ou as propriedades do atalho.");
+}
+
+void carregarConfiguracao(SystemValues& valores, const std::string& dirSistema,
+                          const std::optional<std::string>& primeiroArgumento, FrontEnd& fe,
+                          const std::string& iniSuite)
+{
+    const Configuracao c = lerConfiguracao(dirSistema, primeiroArgumento, iniSuite);
+    valores.SenhaSistema = c.senhaSistema;
+    valores.DirSistema = dirSistema;
+    if (c.atualizando) {
+        fe.showMessage(BoxKind::Warning, mensagemAtualizacao(), "Aviso");
+        fe.endProgram(kSaidaErro);
+    }
+    valores.BancoDados = c.bancoDados;
+    if (valores.BancoDados.empty()) {
+        fe.showMessage(BoxKind::Error, mensagemConfiguracao(), "Erro");
+        fe.endProgram(kSaidaErro);
+    }
+    valores.AjustarDataHora = c.ajustarDataHora;
+}
+
+}  // namespace mk

@@ -1,0 +1,67 @@
+#include "db/Plataforma.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <climits>
+
+namespace mk {
+
+std::string NomeComputador()
+{
+    char buf[256] = {};
+    if (gethostname(buf, sizeof buf - 1) != 0)
+        return {};
+    std::string nome(buf);
+    if (nome.size() > 15)
+        nome.resize(15);
+    return nome;
+}
+
+void AjustarRelogio(const DateTime& momento)
+{
+    const char* desligado = std::getenv("MARROWKITE_NAO_AJUSTAR_RELOGIO");
+    if (desligado && *desligado)
+        return;
+    if (momento.isNull())
+        return;
+    std::tm t{};
+    t.tm_year = momento.year - 1900;
+    t.tm_mon = momento.month - 1;
+    t.tm_mday = momento.day;
+    t.tm_hour = momento.hour;
+    t.tm_min = momento.minute;
+    t.tm_sec = momento.second;
+    t.tm_isdst = -1;
+    const std::time_t segundos = std::mktime(&t);
+    if (segundos == static_cast<std::time_t>(-1))
+        return;
+    timespec ts{};
+    ts.tv_sec = segundos;
+    ts.tv_nsec = 0;
+    (void)clock_settime(CLOCK_REALTIME, &ts);   // EPERM without privilege: nothing changes
+}
+
+std::string pastaExecutavel()
+{
+    char buf[PATH_MAX + 1];
+    const ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0)
+        return {};
+    std::string caminho(buf, static_cast<size_t>(n));
+    const auto barra = caminho.rfind('/');
+    if (barra == std::string::npos)
+        return {};
+    return caminho.substr(0, barra + 1);
+}
+
+void forcarFormatacaoRegional()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+}  // namespace mk

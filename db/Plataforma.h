@@ -1,0 +1,23 @@
+#pragma once
+// Operating-system helpers of the system data module.
+#include <string>
+#include "util/DateTime.h"
+
+namespace mk {
+
+// The computer's network name, at most 15 characters; empty when it cannot be read.
+std::string NomeComputador();
+
+// Sets the computer's local date and time to the moment, to the second (milliseconds 0).
+// A refusal by the operating system (no privilege) is ignored. Does nothing at all while the
+// environment variable MARROWKITE_NAO_AJUSTAR_RELOGIO is set and not empty (tests, CI).
+void AjustarRelogio(const DateTime& momento);
+
+// Folder of the running executable, ending in '/'; empty when it cannot be found.
+std::string pastaExecutavel();
+
+// Makes the C library convert numbers the same way whatever the computer's locale is
+// (the program's own formats are fixed: decimal comma, thousands dot, dd/mm/yyyy).
+void forcarFormatacaoRegional();
+
+}  // namespace mk
