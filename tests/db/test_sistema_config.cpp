@@ -1,0 +1,244 @@
+// Configuration read at start-up: sistema.ini, the suite-wide file and the "BD=" argument.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <unistd.h>
+
+#include "db/AppVerInfo.h"
+#include "db/Configuracao.h"
+#include "db/Plataforma.h"
+#include "tests/db/test_sistema_frontend.h"
+#include "util/Text.h"
+
+namespace fs = std::filesystem;
+using mk::W;
+using mktest::RecordingFrontEnd;
+
+namespace {
+
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("mk_config_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string dir() const { return dir_.string() + "/"; }
+    std::string suite() const { return dir() + "quintavelor.ini"; }
+    // Contents in Windows-1252, as the suite writes them.
+    void sistemaIni(const std::string& win1252) { std::ofstream(dir() + "sistema.ini", std::ios::binary) << win1252; }
+    void suiteIni(const std::string& win1252) { std::ofstream(suite(), std::ios::binary) << win1252; }
+
+    // Runs the configuration steps; the exit code when the program ended.
+    std::optional<int> carregar(const std::optional<std::string>& arg)
+    {
+        try {
+            mk::carregarConfiguracao(valores, dir(), arg, fe, suite());
+        } catch (const mk::ProgramEnded& e) {
+            return e.exitCode;
+        }
+        return std::nullopt;
+    }
+
+    fs::path dir_;
+    mk::SystemValues valores;
+    RecordingFrontEnd fe;
+};
+
+const std::string kBase = "[Dados]\r\nDir=localhost:C:\\base\\dados.gdb\r\n"
+                          "[Bancos]\r\nDir=srv:/dados/bancos.fdb\r\nDirABC=srv:/dados/abc.fdb\r\nDirbd=srv:/x.fdb\r\n";
+
+TEST_F(ConfigTest, DatabaseKeyOfTheFirstArgument)
+{
+    sistemaIni(kBase);
+    struct Caso {
+        std::optional<std::string> arg;
+        const char* banco;
+    };
+    for (const Caso& c : {Caso{std::nullopt, "localhost:C:\\base\\dados.gdb"},
+                          Caso{"BD=ABC", "srv:/dados/abc.fdb"},
+                          Caso{"BD=ABCDE", "srv:/dados/abc.fdb"},
+                          Caso{"BD=abc", "srv:/dados/abc.fdb"},       // key names without case
+                          Caso{"BD=", "srv:/dados/bancos.fdb"},
+                          Caso{"bd=ABC", "localhost:C:\\base\\dados.gdb"},
+                          Caso{"Bd=ABC", "localhost:C:\\base\\dados.gdb"},
+                          Caso{"xBD=ABC", "localhost:C:\\base\\dados.gdb"},
+                          Caso{"--dir", "localhost:C:\\base\\dados.gdb"},
+                          Caso{"", "localhost:C:\\base\\dados.gdb"}}) {
+        SCOPED_TRACE(c.arg.value_or("(none)"));
+        valores = {};
+        fe.boxes.clear();
+        EXPECT_EQ(carregar(c.arg), std::nullopt);
+        EXPECT_EQ(valores.BancoDados, c.banco);
+        EXPECT_TRUE(fe.boxes.empty());
+        EXPECT_EQ(valores.DirSistema, dir());
+    }
+    EXPECT_EQ(mk::chaveBancoDados(std::string("BD=AB")), "AB");
+    EXPECT_EQ(mk::chaveBancoDados(std::string("BD=ABCDEF")), "ABC");
+    EXPECT_EQ(mk::chaveBancoDados(std::string("bd=ABC")), std::nullopt);
+    EXPECT_EQ(mk::chaveBancoDados(std::nullopt), std::nullopt);
+}
+
+TEST_F(ConfigTest, NoConnectionStringShowsTheConfigurationErrorAndEnds)
+{
+    const std::string erro = W("Não foi encontrado o arquivo de configuração SISTEMA.INI.") + "\r\r" +
+                             W("Por favor verifique o diretório do executável ou as propriedades do atalho.");
+    EXPECT_EQ(mk::mensagemConfiguracao(), erro);
+    struct Caso {
+        const char* nome;
+        std::optional<std::string> ini;
+        std::optional<std::string> arg;
+    };
+    for (const Caso& c : {Caso{"missing file", std::nullopt, std::nullopt},
+                          Caso{"missing key", "[Dados]\r\nOutra=1\r\n", std::nullopt},
+                          Caso{"empty key", "[Dados]\r\nDir=\r\n", std::nullopt},
+                          Caso{"blank key", "[Dados]\r\nDir=   \r\n", std::nullopt},
+                          Caso{"BD= key without Dir entry", kBase, "BD=XYZ"},
+                          Caso{"BD= alone without Bancos", "[Dados]\r\nDir=x:y\r\n", "BD="}}) {
+        SCOPED_TRACE(c.nome);
+        fs::remove(dir() + "sistema.ini");
+        if (c.ini)
+            sistemaIni(*c.ini);
+        fe.boxes.clear();
+        EXPECT_EQ(carregar(c.arg), mk::kSaidaErro);
+        ASSERT_EQ(fe.boxes.size(), 1u);
+        EXPECT_EQ(fe.boxes[0].kind, mk::BoxKind::Error);
+        EXPECT_EQ(fe.boxes[0].title, "Erro");
+        EXPECT_EQ(fe.boxes[0].text, erro);
+        EXPECT_EQ(fs::exists(dir() + "sistema.ini"), c.ini.has_value());   // never created
+    }
+}
+
+TEST_F(ConfigTest, OnlyAnUpperCaseSBlocksTheStartDuringAnUpdate)
+{
+    const std::string aviso = W("O Quintavelor está sendo atualizado no momento.") + "\r\r" +
+                              "Por favor, aguarde alguns instantes para tentar novamente.";
+    struct Caso {
+        std::string secao;
+        bool bloqueia;
+    };
+    for (const Caso& c : {Caso{W("[Atualização]\r\nSituação=S\r\n"), true},
+                          Caso{W("[ATUALIZAÇÃO]\r\nSITUAÇÃO=S\r\n"), true},   // names without case (ç/Ç, ã/Ã)
+                          Caso{W("[Atualização]\r\nSituação = S \r\n"), true},
+                          Caso{W("[Atualização]\r\nSituação=s\r\n"), false},
+                          Caso{W("[Atualização]\r\nSituação=N\r\n"), false},
+                          Caso{W("[Atualização]\r\nSituação=SIM\r\n"), false},
+                          Caso{"[Atualizacao]\r\nSituacao=S\r\n", false},      // without the accents: another key
+                          Caso{"[Atualiza\xC3\xA7\xC3\xA3o]\r\nSitua\xC3\xA7\xC3\xA3o=S\r\n", false}}) {  // UTF-8
+        SCOPED_TRACE(mk::win1252ToUtf8(c.secao));
+        sistemaIni(c.secao + kBase);
+        fe.boxes.clear();
+        valores = {};
+        const auto fim = carregar(std::nullopt);
+        if (c.bloqueia) {
+            EXPECT_EQ(fim, mk::kSaidaErro);
+            ASSERT_EQ(fe.boxes.size(), 1u);
+            EXPECT_EQ(fe.boxes[0].kind, mk::BoxKind::Warning);
+            EXPECT_EQ(fe.boxes[0].title, "Aviso");
+            EXPECT_EQ(fe.boxes[0].text, aviso);
+            EXPECT_EQ(valores.BancoDados, "");   // ends before the database is chosen
+        } else {
+            EXPECT_EQ(fim, std::nullopt);
+            EXPECT_TRUE(fe.boxes.empty());
+            EXPECT_EQ(valores.BancoDados, "localhost:C:\\base\\dados.gdb");
+        }
+    }
+}
+
+TEST_F(ConfigTest, AjustarDataHoraIsAnIntegerReadAsBoolean)
+{
+    struct Caso {
+        const char* linha;
+        bool ajustar;
+    };
+    for (const Caso& c : {Caso{"", true}, Caso{"AjustarDataHora=0", false}, Caso{"ajustardatahora=0", false},
+                          Caso{"AjustarDataHora=1", true}, Caso{"AjustarDataHora=2", true},
+                          Caso{"AjustarDataHora=-1", true}, Caso{"AjustarDataHora=sim", true},
+                          Caso{"AjustarDataHora=", true}, Caso{"AjustarDataHora=0x", true}}) {
+        SCOPED_TRACE(c.linha);
+        sistemaIni(kBase + "[Sistema]\r\n" + c.linha + "\r\n");
+        valores = {};
+        valores.AjustarDataHora = !c.ajustar;
+        EXPECT_EQ(carregar(std::nullopt), std::nullopt);
+        EXPECT_EQ(valores.AjustarDataHora, c.ajustar);
+    }
+}
+
+TEST_F(ConfigTest, ValuesAreLiteralWindows1252)
+{
+    sistemaIni("; comment\r\n[dados]\r\nDIR=srv:C:\\Dados\\Jo\xE3o;x.gdb\r\n");
+    EXPECT_EQ(carregar(std::nullopt), std::nullopt);
+    EXPECT_EQ(valores.BancoDados, "srv:C:\\Dados\\Jo\xE3o;x.gdb");
+}
+
+TEST_F(ConfigTest, SuiteWideFileGivesSenhaSistema)
+{
+    sistemaIni(kBase);
+    EXPECT_EQ(carregar(std::nullopt), std::nullopt);
+    EXPECT_EQ(valores.SenhaSistema, "");   // missing file: no error
+
+    suiteIni("[SISTEMA]\r\nsenha=Abc;1\\\xE9\r\n");
+    valores = {};
+    EXPECT_EQ(carregar(std::nullopt), std::nullopt);
+    EXPECT_EQ(valores.SenhaSistema, "Abc;1\\\xE9");
+    EXPECT_TRUE(fe.boxes.empty());
+
+    // Read even when sistema.ini then stops the start.
+    fs::remove(dir() + "sistema.ini");
+    valores = {};
+    EXPECT_EQ(carregar(std::nullopt), mk::kSaidaErro);
+    EXPECT_EQ(valores.SenhaSistema, "Abc;1\\\xE9");
+}
+
+TEST(SuiteIniLocation, FixedPathUnlessTheEnvironmentNamesAnother)
+{
+    const char* antes = std::getenv("MARROWKITE_SUITE_INI");
+    const std::string salvo = antes ? antes : "";
+    ::unsetenv("MARROWKITE_SUITE_INI");
+    EXPECT_EQ(mk::caminhoIniSuite(), "/etc/quintavelor.ini");
+    ::setenv("MARROWKITE_SUITE_INI", "/tmp/q.ini", 1);
+    EXPECT_EQ(mk::caminhoIniSuite(), "/tmp/q.ini");
+    if (antes)
+        ::setenv("MARROWKITE_SUITE_INI", salvo.c_str(), 1);
+    else
+        ::unsetenv("MARROWKITE_SUITE_INI");
+}
+
+TEST(AppVerInfo, ProgramVersionStrings)
+{
+    const mk::TAppVerInfo v;
+    EXPECT_EQ(v.CompanyName(), "Tarvossa");
+    EXPECT_EQ(v.FileDescription(), "Ferramentas do Sistema");
+    EXPECT_EQ(v.FileVersion(), "2.80.2.0");
+    EXPECT_EQ(v.OriginalFilename(), "Tools");
+    EXPECT_EQ(v.LegalCopyright(), "");
+    EXPECT_EQ(v.Comments(), "");
+    const mk::TAppVerInfo vazio{mk::VersionResource{}};
+    EXPECT_EQ(vazio.FileVersion(), "");
+    EXPECT_EQ(vazio.CompanyName(), "");
+}
+
+TEST(Plataforma, NomeComputadorHasAtMost15Characters)
+{
+    char buf[256] = {};
+    ASSERT_EQ(::gethostname(buf, sizeof buf - 1), 0);
+    const std::string host(buf);
+    EXPECT_EQ(mk::NomeComputador(), host.substr(0, 15));
+}
+
+TEST(Plataforma, ExecutableFolderEndsInSeparator)
+{
+    const std::string p = mk::pastaExecutavel();
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p.back(), '/');
+    EXPECT_TRUE(fs::is_directory(p));
+}
+
+}  // namespace
