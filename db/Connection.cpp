@@ -213,7 +213,7 @@ Value decodeValue(Status& s, IAttachment* att, ITransaction* tra, const Column& 
     }
 }
 
-std::vector<Column> describe(Status& s, IMessageMetadata* meta) {
+std::vector<Column> describe_(Status& s, IMessageMetadata* meta) {
     std::vector<Column> cols;
     unsigned n = meta->getCount(&s.w);
     for (unsigned i = 0; i < n; ++i) {
@@ -485,6 +485,21 @@ struct Connection::Impl {
         return st;
     }
 
+    // The link is gone: the objects are released without talking to the server.
+    void dropDeadLink() {
+        for (auto& [sql, st] : cache) st->release();
+        cache.clear();
+        tables.clear();
+        if (explicitTra) {
+            explicitTra->release();
+            explicitTra = nullptr;
+        }
+        if (att) {
+            att->release();
+            att = nullptr;
+        }
+    }
+
     void forget(IStatement* st) {
         for (auto it = cache.begin(); it != cache.end(); ++it)
             if (it->second == st) {
@@ -646,7 +661,7 @@ Rows Connection::run(const std::string& sql, const Params& params) {
         buildInput(s, d_->att, tra, stmt, values, in);
         IMessageMetadata* outMeta = stmt->getOutputMetadata(&s.w);
         try {
-            out.columns = describe(s, outMeta);
+            out.columns = describe_(s, outMeta);
             std::vector<unsigned> off, nulloff;
             for (unsigned i = 0; i < out.columns.size(); ++i) {
                 off.push_back(outMeta->getOffset(&s.w, i));
@@ -697,16 +712,7 @@ Rows Connection::run(const std::string& sql, const Params& params) {
             tra->rollback(&q.w);
             if (q.failed()) tra->release();
         }
-        if (err.isConnectionLost()) {
-            d_->cache.clear();   // the statements died with the link
-            d_->tables.clear();
-            if (d_->explicitTra) {
-                d_->explicitTra->release();
-                d_->explicitTra = nullptr;
-            }
-            d_->att->release();
-            d_->att = nullptr;
-        }
+        if (err.isConnectionLost()) d_->dropDeadLink();
         throw err;
     }
     return out;
@@ -734,6 +740,46 @@ Value Connection::selectValue(const std::string& sql, const Params& params) {
     Rows r = select(sql, params);
     if (r.rows.empty() || r.rows[0].empty()) return Value();
     return r.rows[0][0];
+}
+
+std::vector<Column> Connection::describe(const std::string& sql) {
+    if (!d_->att) throw noConnection(sql);
+    const ParsedSql parsed = parseSql(sql);
+    Status s;
+    ITransaction* tra = d_->explicitTra;
+    const bool own = tra == nullptr;
+    IStatement* stmt = nullptr;
+    bool cached = false;
+    std::vector<Column> cols;
+    try {
+        if (own) tra = d_->att->startTransaction(&s.w, unsigned(d_->tpb.size()), d_->tpb.data());
+        stmt = d_->prepared(s, tra, parsed.text, cached);
+        IMessageMetadata* meta = stmt->getOutputMetadata(&s.w);
+        try {
+            cols = describe_(s, meta);
+        } catch (...) {
+            meta->release();
+            throw;
+        }
+        meta->release();
+        if (!cached) stmt->release();
+        stmt = nullptr;
+        if (own) {
+            tra->commit(&s.w);
+            tra = nullptr;
+        }
+    } catch (const FbException& e) {
+        DbError err = toDbError(e.getStatus(), sql);
+        if (stmt && !cached) stmt->release();
+        if (own && tra) {
+            Quiet q;
+            tra->rollback(&q.w);
+            if (q.failed()) tra->release();
+        }
+        if (err.isConnectionLost()) d_->dropDeadLink();
+        throw err;
+    }
+    return cols;
 }
 
 const TableInfo& Connection::tableInfo(const std::string& table) {

@@ -159,6 +159,7 @@ public:
     int64_t execute(const std::string& sql, const Params& params = {});   // rows affected; -1 failed, handled
     Rows select(const std::string& sql, const Params& params = {});       // no rows when failed, handled
     Value selectValue(const std::string& sql, const Params& params = {}); // first column of the first row
+    std::vector<Column> describe(const std::string& sql);                 // result columns; throws DbError
 
     // Explicit transaction (second connections and tests); these throw DbError.
     void startTransaction();

@@ -1,0 +1,202 @@
+#pragma once
+// Editable dataset over a select: every row is read into memory when it opens; rows are
+// edited, appended and deleted in memory and each post or delete is written to the base
+// table at once and committed on its own. Per-row events follow the data-access layer:
+// beforeInsert, onNewRecord, afterInsert, beforeEdit, beforePost, afterPost, beforeDelete,
+// afterDelete, beforeCancel, afterCancel, afterScroll, onCalcFields.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+#include "db/Connection.h"
+
+namespace mk {
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+class Dataset;
+
+// A field of the current row (of the edit buffer while editing).
+class Field {
+public:
+    Field(Dataset& ds, int index) : ds_(&ds), index_(index) {}
+    const std::string& name() const;
+    const Value& value() const;
+    bool isNull() const { return value().isNull(); }
+    int asInteger() const { return value().asInteger(); }
+    int64_t asInt64() const { return value().asInt64(); }
+    double asFloat() const { return value().asFloat(); }
+    mk::Currency asCurrency() const { return value().asCurrency(); }
+    std::string asString() const { return value().asString(); }
+    mk::DateTime asDateTime() const { return value().asDateTime(); }
+    void setValue(Value v);
+    Field& operator=(Value v) { setValue(std::move(v)); return *this; }
+    void clear() { setValue(Value()); }
+
+private:
+    Dataset* ds_;
+    int index_;
+};
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;    // text fields: the field starts with the value
+};
+
+class Dataset {
+public:
+    using Event = std::function<void(Dataset&)>;
+
+    explicit Dataset(Connection& connection, std::string name = {});
+    virtual ~Dataset();
+    Dataset(const Dataset&) = delete;
+    Dataset& operator=(const Dataset&) = delete;
+
+    const std::string& name() const { return name_; }
+    Connection& connection() { return *conn_; }
+
+    // ---- statement
+    void setSql(std::string sql);                 // replaces the whole text; closes the dataset
+    const std::string& sql() const { return sql_; }
+    Params& params() { return params_; }
+    void setParam(const std::string& name, Value v) { params_.set(name, std::move(v)); }
+    Value param(const std::string& name) const;
+    // Table that posts write to when the select reads several tables (otherwise found by itself).
+    void setUpdateTable(const std::string& table);
+    const std::string& updateTable() const { return baseTable_; }   // the table found at open
+    void setReadOnly(bool readOnly);
+    bool readOnly() const;                        // true also when the rows cannot be told apart
+    void setCheckRequired(bool check) { checkRequired_ = check; }
+    // Handler for this dataset's errors in place of the connection's.
+    void setErrorHandler(ErrorHandler h) { handler_ = std::move(h); }
+
+    // ---- events
+    Event beforeOpen, afterOpen, beforeClose;
+    Event beforeInsert, onNewRecord, afterInsert;
+    Event beforeEdit, afterEdit;
+    Event beforePost, afterPost;
+    Event beforeCancel, afterCancel;
+    Event beforeDelete, afterDelete;
+    Event afterScroll;
+    Event onCalcFields;                           // sets the calculated fields of the current row
+
+    void addCalcField(const std::string& name);   // before open
+    void setDefault(const std::string& field, Value v);   // set on every new row before onNewRecord
+
+    // Detail dataset: its parameters named like the given master fields follow the master's
+    // current row; it is opened again whenever the master moves, opens, posts or inserts.
+    void setMaster(Dataset* master, std::vector<std::string> fields);
+    Dataset* master() const { return master_; }
+
+    // ---- opening
+    // false when the select failed and the error handler took it (the dataset is then open and empty).
+    bool open();
+    void close();
+    bool active() const { return state_ != DatasetState::Inactive; }
+    bool refresh();                               // opens again, keeping the current row when it still exists
+    int64_t execute();                            // a statement without rows: rows affected; -1 failed, handled
+
+    // ---- navigation
+    DatasetState state() const { return state_; }
+    bool isEmpty() const { return rows_.empty(); }
+    int recordCount() const { return int(rows_.size()); }
+    int recNo() const { return rows_.empty() ? 0 : cur_ + 1; }
+    void setRecNo(int recNo);
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool locate(const std::string& field, const Value& value, LocateOptions options = {});
+    bool locate(const std::vector<std::pair<std::string, Value>>& fields, LocateOptions options = {});
+
+    // ---- fields (names without regard to case)
+    int fieldCount() const { return nVisible_ + nCalc_; }
+    const std::string& fieldName(int index) const { return cols_[size_t(index)].name; }
+    int fieldIndex(const std::string& name) const;     // -1 when missing
+    bool hasField(const std::string& name) const { return fieldIndex(name) >= 0; }
+    Field fieldByName(const std::string& name);        // throws mk::Error when missing
+    Field operator[](const std::string& name) { return fieldByName(name); }
+    const Value& value(const std::string& name) const; // throws mk::Error when missing
+    void setValue(const std::string& name, Value v);   // only while editing or inserting
+    bool modified() const;
+    bool fieldChanged(const std::string& name) const;
+
+    // ---- editing; each post and delete is committed at once
+    void edit();
+    void append();
+    void insert() { append(); }
+    bool post();            // false when the write failed and the error handler took it (the change is dropped)
+    void cancel();
+    bool deleteRecord();    // false when the delete failed and the error handler took it
+    void checkBrowseMode(); // posts a pending change (cancels an untouched one)
+
+    // used by Field
+    const Value& valueAt(int index) const;
+    void setValueAt(int index, Value v);
+
+private:
+    struct Col {
+        std::string name;
+        Column meta;
+        std::string baseField;   // column of the base table written by posts ("" for others)
+        bool hidden = false;     // key read for posts, not seen by callers
+        bool calc = false;
+    };
+    struct Plan {
+        bool built = false;
+        std::string sql;         // the select actually run (with hidden key columns)
+        std::string baseTable;
+        std::vector<std::string> keyFields;
+        bool allColumnsKey = false;   // table without primary key: rows told apart by every column
+        bool writable = false;
+    };
+
+    void buildPlan();
+    void reportError(const DbError& e);
+    bool hasHandler() const;
+    void requireActive() const;
+    void requireEditing() const;
+    void requireWritable() const;
+    void resetCursor();
+    void scrolled();
+    void calcRow(std::vector<Value>& row);
+    void dropChange();
+    std::vector<std::pair<std::string, Value>> keyOf(const std::vector<Value>& row) const;
+    std::string whereClause(const std::vector<Value>& row, Params& p) const;
+    void applyReturned(const Rows& r, std::vector<Value>& row) const;
+    void checkRequiredFields() const;
+    void masterChanged();
+    void addDetail(Dataset* d);
+    void removeDetail(Dataset* d);
+
+    Connection* conn_;
+    std::string name_;
+    std::string sql_;
+    Params params_;
+    std::string updateTable_;
+    bool readOnly_ = false;
+    bool checkRequired_ = true;
+    ErrorHandler handler_;
+    std::vector<std::string> calcNames_;
+    std::vector<std::pair<std::string, Value>> defaults_;
+    Dataset* master_ = nullptr;
+    std::vector<std::string> masterFields_;
+    std::vector<Dataset*> details_;
+
+    Plan plan_;
+    std::string baseTable_;
+    std::vector<Col> cols_;
+    int nVisible_ = 0, nCalc_ = 0;
+    std::vector<std::vector<Value>> rows_;
+    int cur_ = 0;
+    bool eof_ = true, bof_ = true;
+    DatasetState state_ = DatasetState::Inactive;
+    std::vector<Value> buf_;
+    std::vector<bool> changed_;
+    bool calculating_ = false;
+    int insertAt_ = 0;
+};
+
+}  // namespace mk
