@@ -516,6 +516,14 @@ bool Dataset::locate(const std::vector<std::pair<std::string, Value>>& fields, L
     return false;
 }
 
+Value Dataset::lookupValue(const std::string& keyField, const Value& key, const std::string& resultField) const {
+    const int k = fieldIndex(keyField), r = fieldIndex(resultField);
+    if (k < 0 || r < 0 || state_ == DatasetState::Inactive) return {};
+    for (const auto& row : rows_)
+        if (row[size_t(k)].sameAs(key)) return row[size_t(r)];
+    return {};
+}
+
 // ---- fields
 
 int Dataset::fieldIndex(const std::string& name) const {

@@ -110,6 +110,9 @@ public:
     bool bof() const { return bof_; }
     bool locate(const std::string& field, const Value& value, LocateOptions options = {});
     bool locate(const std::vector<std::pair<std::string, Value>>& fields, LocateOptions options = {});
+    // Value of resultField in the first stored row whose keyField equals key (numbers by value),
+    // without moving the cursor; null when there is none (lookup fields).
+    Value lookupValue(const std::string& keyField, const Value& key, const std::string& resultField) const;
 
     // ---- fields (names without regard to case)
     int fieldCount() const { return nVisible_ + nCalc_; }
