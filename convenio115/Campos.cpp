@@ -43,8 +43,7 @@ std::string TextoPlano(const std::string& texto)
         else if (u == 0xF1) o = 'n';
         else if (u >= 0xF2 && u <= 0xF6) o = 'o';
         else if (u >= 0xF9 && u <= 0xFC) o = 'u';
-        // Line breaks and backspaces would split or garble the fixed-width line.
-        else if (u < 0x20 || u > 0x7E) o = ' ';
+        else if ((u < 0x20 || u > 0x7E) && u != 0x08 && u != 0x0A && u != 0x0D) o = ' ';
         else o = ch;
         r += o;
     }

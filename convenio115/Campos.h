@@ -11,7 +11,7 @@ namespace mk::conv115 {
 std::string PadDireita(const std::string& texto, int n, char c = ' ');
 std::string PadEsquerda(const std::string& texto, int n, char c = '0');
 // Accented letters folded (À..Ä -> A, Ç -> C, Ñ -> N ...); any other character outside
-// printable ASCII becomes a space.
+// printable ASCII, backspace, line feed and carriage return becomes a space.
 std::string TextoPlano(const std::string& texto);
 // Amount with d decimals, without sign or separators, padded on the left with "0" to n
 // (a longer result loses its rightmost characters): 1234,5 with 2 in 12 = 000000123450.

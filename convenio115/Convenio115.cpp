@@ -134,6 +134,9 @@ std::string IncluirBarra(const std::string& pasta)
 
 TConvenio115AssinaturaMD5 AssinarRegistro(std::string registro)
 {
+    // A line break inside a field would split the record in two lines.
+    std::replace(registro.begin(), registro.end(), '\r', ' ');
+    std::replace(registro.begin(), registro.end(), '\n', ' ');
     TConvenio115AssinaturaMD5 a;
     a.MD5 = upperCase(md5Hex(registro));
     a.Registro = std::move(registro);

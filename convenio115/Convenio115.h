@@ -71,7 +71,8 @@ std::string ChecarClassificacao(const std::string& v);
 std::string IncluirBarra(const std::string& pasta);
 }  // namespace conv115
 
-// Record text and its authentication code (32 upper-case hexadecimal digits).
+// Record text and its authentication code (32 upper-case hexadecimal digits). Carriage returns
+// and line feeds of the text are written as spaces, so every record stays on one line.
 struct TConvenio115AssinaturaMD5 {
     std::string Registro;
     std::string MD5;

@@ -26,7 +26,7 @@ TEST(Campos, PlainTextFoldsAccentsAndBlanksTheRest)
         {W("ÅÆØÝý ÿ º"), std::string(9, ' ')},
         {W("Rua ~ {x}"), "Rua ~ {x}"},
         {"a\tb\x7F" "c", "a b c"},
-        {"linha1\r\nlinha2\x08", "linha1  linha2 "},
+        {"linha1\r\nlinha2\x08", "linha1\r\nlinha2\x08"},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(TextoPlano(c.entrada), c.saida) << c.entrada;

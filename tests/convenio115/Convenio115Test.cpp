@@ -527,15 +527,23 @@ TEST(Convenio115, LinesAreWindows1252WithCrLf)
     }
     std::string destinatarios = lerArquivo(pasta.caminho() / c.NomeArquivoDestinatario());
     EXPECT_NE(destinatarios.find("S\xE3o Jo\xE3o"), std::string::npos);
-    // A line break inside a name must not split the record.
+    // A line break inside a field must not split the record.
     PastaTemporaria outra;
     TConvenio115 d;
     prepararComponente(d, outra.str(), 2017, 1);
-    notaCompleta(d).Destinatario.RazaoSocial = "Linha\r\nQuebrada";
+    TConvenio115Mestre& m = notaCompleta(d);
+    m.Destinatario.RazaoSocial = "Linha\r\nQuebrada";
+    m.Destinatario.Municipio = "Rio\nBonito";
+    m.Itens[0].Unidade = "\r\n";
     d.Gerar();
     Entrega e = lerEntrega(d, outra);
     ASSERT_EQ(e.mestre.size(), 1u);
+    ASSERT_EQ(e.item.size(), 1u);
+    ASSERT_EQ(e.destinatario.size(), 1u);
     EXPECT_EQ(campo(e.mestre[0], 29, 35), pd("Linha  Quebrada", 35));
+    EXPECT_EQ(campo(e.destinatario[0], 152, 30), pd("Rio Bonito", 30));
+    EXPECT_EQ(campo(e.item[0], 104, 6), "      ");
+    EXPECT_EQ(e.item[0].size(), 331u);
     mode_t mascara = ::umask(0);
     ::umask(mascara);
     struct stat st {};
