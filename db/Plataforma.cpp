@@ -17,6 +17,8 @@ std::string NomeComputador()
     if (gethostname(buf, sizeof buf - 1) != 0)
         return {};
     std::string nome(buf);
+    if (const auto ponto = nome.find('.'); ponto != std::string::npos)
+        nome.erase(ponto);   // the short name, without the domain
     if (nome.size() > 15)
         nome.resize(15);
     return nome;

@@ -5,7 +5,7 @@
 
 namespace mk {
 
-// The computer's network name, at most 15 characters; empty when it cannot be read.
+// The computer's network name (without a domain), at most 15 characters; empty when it cannot be read.
 std::string NomeComputador();
 
 // Sets the computer's local date and time to the moment, to the second (milliseconds 0).

@@ -229,8 +229,10 @@ TEST(Plataforma, NomeComputadorHasAtMost15Characters)
 {
     char buf[256] = {};
     ASSERT_EQ(::gethostname(buf, sizeof buf - 1), 0);
-    const std::string host(buf);
+    std::string host(buf);
+    host = host.substr(0, host.find('.'));
     EXPECT_EQ(mk::NomeComputador(), host.substr(0, 15));
+    EXPECT_LE(mk::NomeComputador().size(), 15u);
 }
 
 TEST(Plataforma, ExecutableFolderEndsInSeparator)
