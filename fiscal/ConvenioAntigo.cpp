@@ -230,11 +230,6 @@ std::string zeros(int64_t v, size_t n) {
     return s.substr(s.size() - n);
 }
 
-std::string zerosTexto(const std::string& s, size_t n) {
-    if (s.size() >= n) return s.substr(s.size() - n);
-    return std::string(n - s.size(), '0') + s;
-}
-
 std::string centavos(Currency v, size_t n) { return zeros(v.raw() / 100, n); }
 
 std::string data(const DateTime& d) {
@@ -250,7 +245,7 @@ std::string assinar(std::string registro) { return registro + md5Hex(registro); 
 std::string linhaMestreAntigo(const MestreAntigo& m) {
     std::string r;
     r.reserve(kTamanhoLinhaMestre);
-    r += zerosTexto(m.CNPJCPF, 14);
+    r += direita(m.CNPJCPF, 14);
     r += direita(m.IE, 14);
     r += direita(m.RazaoSocial, 35);
     r += direita(m.UF, 2);
@@ -279,7 +274,7 @@ std::string linhaMestreAntigo(const MestreAntigo& m) {
 std::string linhaDestinatarioAntigo(const DestinatarioAntigo& d) {
     std::string r;
     r.reserve(kTamanhoLinhaDestinatario);
-    r += zerosTexto(d.CNPJCPF, 14);
+    r += direita(d.CNPJCPF, 14);
     r += direita(d.IE, 14);
     r += direita(d.RazaoSocial, 35);
     r += direita(d.Logradouro, 45);
@@ -300,7 +295,7 @@ std::string linhaDestinatarioAntigo(const DestinatarioAntigo& d) {
 std::string linhaItemAntigo(const ItemAntigo& i) {
     std::string r;
     r.reserve(kTamanhoLinhaItem);
-    r += zerosTexto(i.CNPJCPF, 14);
+    r += direita(i.CNPJCPF, 14);
     r += direita(i.UF, 2);
     r += zeros(i.TipoAssinante, 1);
     r += zeros(i.TipoUtilizacao, 1);
