@@ -1,0 +1,380 @@
+// Connection error handler: the log entry, the message table with errors provoked for real on
+// the test server, the lost connection on a private server of the test's own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include "db/ErrorHandler.h"
+#include "db/Session.h"
+#include "support/LinkProxy.h"
+#include "support/TestDatabase.h"
+#include "util/Text.h"
+
+using namespace mk;
+using mk::test::RecordingFrontEnd;
+
+namespace {
+
+const std::string kRede = W("Por favor, contacte o administrador da rede.");
+const std::string kGeneric = W("Ocorreu uma inconsistência ao realizar esta operação.") + "\r\r" +
+                             W("A execução do sistema será interrompida neste momento.") + "\r\r" +
+                             W("Por favor, comunique esta ocorrência ao administrador do sistema.");
+
+// ---------------------------------------------------------------- the log itself
+
+TEST(ErrorLog, EntryHasTheExactLayout) {
+    SystemValues v;
+    v.Modulo = "MARROWKITE";
+    v.Formulario = "frmRenumerarProtocolos";
+    v.VersaoPrograma = "2.80.2.0";
+    DbError e({335544665, 335545072},
+              {"violation of PRIMARY or UNIQUE KEY constraint \"PK_T\" on table \"T\"", "-Problematic key value is (\"ID\" = 1)"},
+              "INSERT INTO T (ID)\r\nVALUES (?)");
+    const std::string expected =
+        "\r\n" + W("15/03/2024 08:05:09 - Módulo: MARROWKITE - Formulário: frmRenumerarProtocolos - Versão: 2.80.2.0 - "
+                   "Computador: PC-01 - Usuário: ") +
+        "\r\n"
+        "\r\n"
+        "ISC ERROR CODE:335544665\r\n"
+        "\r\n"
+        "ISC ERROR MESSAGE:\r\n"
+        "violation of PRIMARY or UNIQUE KEY constraint \"PK_T\" on table \"T\"\r\n"
+        "-Problematic key value is (\"ID\" = 1)\r\n"
+        "\r\n"
+        "STATEMENT:\r\n"
+        "INSERT INTO T (ID) VALUES (?)\r\n"
+        "\r\n" +
+        std::string(82, '=') + "\r\n";
+    EXPECT_EQ(errorLogEntry(DateTime::ofDate(2024, 3, 15, 8, 5, 9), v, "PC-01", e), expected);
+}
+
+TEST(ErrorLog, EntryWithoutStatementAndEmptyValues) {
+    DbError e({335544721, 335544722}, {"Unable to complete network request to host \"x\".", "-Failed to establish a connection."});
+    const std::string expected = "\r\n" +
+                                 W("01/01/2025 00:00:00 - Módulo:  - Formulário:  - Versão:  - Computador:  - Usuário: ") +
+                                 "\r\n\r\nISC ERROR CODE:335544721\r\n\r\nISC ERROR MESSAGE:\r\n"
+                                 "Unable to complete network request to host \"x\".\r\n"
+                                 "-Failed to establish a connection.\r\n\r\n" +
+                                 std::string(82, '=') + "\r\n";
+    EXPECT_EQ(errorLogEntry(DateTime::ofDate(2025, 1, 1), SystemValues(), "", e), expected);
+}
+
+TEST(ErrorLog, OneFilePerDayEntriesAppended) {
+    mk::test::TempDir dir;
+    SystemValues v;
+    v.DirSistema = dir.path();
+    RecordingFrontEnd fe;
+    ConnectionErrorHandler h(v, fe);
+    h.computerName = [] { return std::string("PC"); };
+    DateTime now = DateTime::ofDate(2024, 3, 15, 23, 59, 58);
+    h.clock = [&] { return now; };
+    const DbError dup({335544665}, {"dup"}, "INSERT");
+    h(dup);
+    h(dup);
+    now = DateTime::ofDate(2024, 3, 16, 0, 0, 1);
+    h(dup);
+    EXPECT_EQ(errorLogPath(dir.path(), now), dir.path() + "log/log_20240316.txt");
+    const std::string day1 = mk::test::readFile(dir.path() + "log/log_20240315.txt");
+    const std::string day2 = mk::test::readFile(dir.path() + "log/log_20240316.txt");
+    const std::string entry1 = errorLogEntry(DateTime::ofDate(2024, 3, 15, 23, 59, 58), v, "PC", dup);
+    EXPECT_EQ(day1, entry1 + entry1);
+    EXPECT_EQ(day2, errorLogEntry(now, v, "PC", dup));
+    EXPECT_EQ(fe.boxes.size(), 3u);
+}
+
+TEST(ErrorLog, UnwritableLogRaisesFileErrorAndShowsNothing) {
+    mk::test::TempDir dir;
+    SystemValues v;
+    v.DirSistema = dir.path() + "arquivo/";
+    { std::ofstream(dir.path() + "arquivo") << "x"; }   // a file where the folder should be
+    RecordingFrontEnd fe;
+    ConnectionErrorHandler h(v, fe);
+    EXPECT_THROW(h(DbError({335544665}, {"dup"})), FileError);
+    EXPECT_TRUE(fe.boxes.empty());
+    EXPECT_TRUE(fe.endings.empty());
+}
+
+TEST(ErrorLog, ReactionTable) {
+    struct Row {
+        std::vector<long> codes;
+        long looked;
+        ErrorReaction::Then then;
+        BoxKind box;
+        std::string message;
+    };
+    const std::string sistema = W("Por favor, contacte o administrador do sistema.");
+    const std::vector<Row> rows = {
+        {{335544333}, 335544333, ErrorReaction::EndProgram, BoxKind::Plain, W("O banco de dados parece estar inconsistente.") + "\r\r" + sistema},
+        {{335544335}, 335544335, ErrorReaction::EndProgram, BoxKind::Plain, W("O banco de dados parece estar corrompido.") + "\r\r" + sistema},
+        {{335544336, 335544451, 335544878}, 335544336, ErrorReaction::Return, BoxKind::Plain, W("Este registro está em uso por outro usuário. Clique OK para continuar")},
+        {{335544345}, 335544345, ErrorReaction::Return, BoxKind::Plain, W("Ocorreu uma atualização simultânea de registro.")},
+        {{335544375}, 335544375, ErrorReaction::EndProgram, BoxKind::Plain, W("Servidor de banco de dados Firebird não disponível.") + "\r" + sistema},
+        {{335544404}, 335544404, ErrorReaction::EndProgram, BoxKind::Plain, W("O banco de dados está corrompido.") + "\r\r" + sistema},
+        {{335544466, 335544838}, 335544466, ErrorReaction::Return, BoxKind::Plain, W("Houve uma violação de integridade no sistema. Não é possível realizar esta operação.")},
+        {{335544665, 335545072}, 335544665, ErrorReaction::Return, BoxKind::Plain, W("Não é possível confirmar um registro duplicado. Clique OK para continuar")},
+        {{335544704}, 335544704, ErrorReaction::EndProgram, BoxKind::Plain, W("O endereço IP do servidor especificado no arquivo INI não foi encontrado.") + "\r\r" + kRede},
+        {{335544721, 335544704, 335544706}, 335544704, ErrorReaction::EndProgram, BoxKind::Plain, W("O endereço IP do servidor especificado no arquivo INI não foi encontrado.") + "\r\r" + kRede},
+        {{335544721, 335544722}, 335544721, ErrorReaction::EndProgram, BoxKind::Plain, W("Não foi possível conectar ao banco:srv/3050:c:\\db.fdb") + "\r\r" + kRede},
+        {{335544741}, 335544741, ErrorReaction::AskReconnect, BoxKind::Plain, W("A conexão com o banco de dados foi perdida. Deseja reconectar?")},
+        {{335544726}, 335544741, ErrorReaction::AskReconnect, BoxKind::Plain, W("A conexão com o banco de dados foi perdida. Deseja reconectar?")},
+        {{335544727}, 335544741, ErrorReaction::AskReconnect, BoxKind::Plain, W("A conexão com o banco de dados foi perdida. Deseja reconectar?")},
+        {{335544472}, 335544472, ErrorReaction::EndProgram, BoxKind::Error, kGeneric},
+        {{335544569, 335544436}, 335544569, ErrorReaction::EndProgram, BoxKind::Error, kGeneric},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.codes.front());
+        ErrorReaction got = errorReaction(DbError(r.codes, {"x"}), "srv/3050:c:\\db.fdb");
+        EXPECT_EQ(got.code, r.looked);
+        EXPECT_EQ(got.then, r.then);
+        EXPECT_EQ(got.box, r.box);
+        EXPECT_EQ(got.message, r.message);
+    }
+}
+
+// ---------------------------------------------------------------- errors provoked on the server
+
+// Front end that also keeps what the log held when each box was shown.
+class LogCheckingFrontEnd : public RecordingFrontEnd {
+public:
+    std::function<std::string()> log;
+    std::vector<std::string> logAtBox;
+    void showMessage(BoxKind kind, const std::string& text, const std::string& title = {}) override {
+        logAtBox.push_back(log ? log() : std::string());
+        RecordingFrontEnd::showMessage(kind, text, title);
+    }
+};
+
+class HandlerTest : public mk::test::DatabaseTest {
+protected:
+    static void SetUpTestSuite() {
+        DatabaseTest::SetUpTestSuite();
+        try {
+            database().runScript(
+                "CREATE TABLE T_PAI (ID INTEGER NOT NULL PRIMARY KEY, TX VARCHAR(10));"
+                "CREATE TABLE T_FILHO (ID INTEGER NOT NULL PRIMARY KEY, ID_PAI INTEGER REFERENCES T_PAI (ID));"
+                "INSERT INTO T_PAI (ID, TX) VALUES (1, 'um');");
+        } catch (...) {
+        }
+    }
+
+    struct Outcome {
+        bool ended = false;
+        std::string log;
+    };
+    // Runs the action on a fresh session whose front end checks the log at every box.
+    Outcome provoke(const std::string& bancoDados, const std::function<void(Session&)>& action,
+                    bool connectFirst = true) {
+        fe.clear();
+        fe.logAtBox.clear();
+        SystemValues v = values;
+        v.BancoDados = bancoDados;
+        v.Modulo = "MARROWKITE";
+        v.Formulario = "frmTeste";
+        v.VersaoPrograma = "2.80.2.0";
+        fe.log = [&] { return mk::test::readFile(errorLogPath(v.DirSistema, DateTime::now())); };
+        std::filesystem::remove_all(v.DirSistema + "log");
+        Session s(v, fe);
+        Outcome o;
+        try {
+            if (connectFirst) {
+                EXPECT_TRUE(s.connect(database().password()));
+            }
+            action(s);
+        } catch (const ProgramEnded&) {
+            o.ended = true;
+        }
+        o.log = fe.log();
+        return o;
+    }
+
+    void expectOneBox(const Outcome& o, BoxKind kind, const std::string& text, bool ends, long code) {
+        ASSERT_EQ(fe.boxes.size(), 1u);
+        EXPECT_EQ(fe.boxes[0].kind, kind);
+        EXPECT_EQ(fe.boxes[0].text, text) << win1252ToUtf8(fe.boxes[0].text);
+        EXPECT_EQ(o.ended, ends);
+        EXPECT_EQ(fe.endings.size(), ends ? 1u : 0u);
+        // logged before the box was shown, with the code Firebird reported first
+        ASSERT_EQ(fe.logAtBox.size(), 1u);
+        EXPECT_NE(fe.logAtBox[0].find("ISC ERROR CODE:" + std::to_string(code) + "\r\n"), std::string::npos)
+            << fe.logAtBox[0];
+        EXPECT_NE(o.log.find(W(" - Módulo: MARROWKITE - Formulário: frmTeste - Versão: 2.80.2.0 - Computador: ")),
+                  std::string::npos);
+        EXPECT_EQ(o.log.substr(o.log.size() - 86), "\r\n" + std::string(82, '=') + "\r\n");
+    }
+
+    LogCheckingFrontEnd fe;
+};
+
+TEST_F(HandlerTest, DuplicateKeyShowsMessageAndGoesOn) {
+    bool after = false;
+    Outcome o = provoke(database().connectionString(), [&](Session& s) {
+        s.qryConsulta().setSql("INSERT INTO T_PAI (ID, TX) VALUES (1, 'dois')");
+        EXPECT_EQ(s.qryConsulta().execute(), -1);
+        after = true;
+    });
+    EXPECT_TRUE(after);
+    expectOneBox(o, BoxKind::Plain, W("Não é possível confirmar um registro duplicado. Clique OK para continuar"), false,
+                 335544665);
+    EXPECT_NE(o.log.find("STATEMENT:\r\nINSERT INTO T_PAI (ID, TX) VALUES (1, 'dois')\r\n"), std::string::npos);
+}
+
+TEST_F(HandlerTest, DuplicateKeyOnDatasetPostDropsTheRowAndGoesOn) {
+    Outcome o = provoke(database().connectionString(), [&](Session& s) {
+        Dataset& q = s.qryConsulta();
+        q.setSql("SELECT ID, TX FROM T_PAI ORDER BY ID");
+        ASSERT_TRUE(q.open());
+        const int before = q.recordCount();
+        q.append();
+        q["ID"] = 1;
+        q["TX"] = "outro";
+        EXPECT_FALSE(q.post());
+        EXPECT_EQ(q.state(), DatasetState::Browse);
+        EXPECT_EQ(q.recordCount(), before);
+    });
+    expectOneBox(o, BoxKind::Plain, W("Não é possível confirmar um registro duplicado. Clique OK para continuar"), false,
+                 335544665);
+}
+
+TEST_F(HandlerTest, ForeignKeyViolationGoesOn) {
+    Outcome o = provoke(database().connectionString(), [&](Session& s) {
+        s.qryConsulta().setSql("INSERT INTO T_FILHO (ID, ID_PAI) VALUES (1, 99)");
+        s.qryConsulta().execute();
+    });
+    expectOneBox(o, BoxKind::Plain,
+                 W("Houve uma violação de integridade no sistema. Não é possível realizar esta operação."), false,
+                 335544466);
+}
+
+TEST_F(HandlerTest, RowLockedByAnotherConnectionGoesOn) {
+    auto other = database().connect();
+    other->startTransaction();
+    other->run("UPDATE T_PAI SET TX = 'travado' WHERE ID = 1");
+    Outcome o = provoke(database().connectionString(), [&](Session& s) {
+        Dataset& q = s.qryConsulta();
+        q.setSql("SELECT ID, TX FROM T_PAI WHERE ID = 1");
+        ASSERT_TRUE(q.open());
+        q.edit();
+        q["TX"] = "meu";
+        EXPECT_FALSE(q.post());
+        EXPECT_EQ(q["TX"].asString(), "um");   // the change was dropped
+    });
+    other->rollback();
+    expectOneBox(o, BoxKind::Plain, W("Este registro está em uso por outro usuário. Clique OK para continuar"), false,
+                 335544336);
+    EXPECT_NE(o.log.find("update conflicts with concurrent update"), std::string::npos);
+}
+
+TEST_F(HandlerTest, SyntaxErrorEndsTheProgram) {
+    bool after = false;
+    Outcome o = provoke(database().connectionString(), [&](Session& s) {
+        s.qryConsulta().setSql("SELEC * FROM T_PAI");
+        s.qryConsulta().open();
+        after = true;
+    });
+    EXPECT_FALSE(after);
+    expectOneBox(o, BoxKind::Error, kGeneric, true, 335544569);
+}
+
+TEST_F(HandlerTest, MissingColumnEndsTheProgram) {
+    Outcome o = provoke(database().connectionString(), [&](Session& s) {
+        s.qryConsulta().setSql("UPDATE T_PAI SET NAO_EXISTE = 1");
+        s.qryConsulta().execute();
+    });
+    expectOneBox(o, BoxKind::Error, kGeneric, true, 335544569);
+}
+
+TEST_F(HandlerTest, UnreachablePortEndsWithTheConnectionString) {
+    const std::string banco = "127.0.0.1/3099:" + database().path();
+    Outcome o = provoke(banco, [&](Session& s) { s.connect(database().password()); }, false);
+    expectOneBox(o, BoxKind::Plain, W("Não foi possível conectar ao banco:") + banco + "\r\r" + kRede, true, 335544721);
+    EXPECT_EQ(o.log.find("STATEMENT:"), std::string::npos);
+}
+
+TEST_F(HandlerTest, UnknownHostEndsWithTheIpMessage) {
+    Outcome o = provoke("servidor-inexistente.invalid:" + database().path(),
+                        [&](Session& s) { s.connect(database().password()); }, false);
+    expectOneBox(o, BoxKind::Plain,
+                 W("O endereço IP do servidor especificado no arquivo INI não foi encontrado.") + "\r\r" + kRede, true,
+                 335544721);
+}
+
+TEST_F(HandlerTest, WrongPasswordEndsWithTheGenericMessage) {
+    Outcome o = provoke(database().connectionString(), [&](Session& s) { s.connect("senha-errada"); }, false);
+    expectOneBox(o, BoxKind::Error, kGeneric, true, 335544472);
+    EXPECT_EQ(o.log.find("senha-errada"), std::string::npos);
+}
+
+TEST_F(HandlerTest, MissingDatabaseFileEndsWithTheGenericMessage) {
+    Outcome o = provoke(database().settings().host + ":" + database().settings().dbdir + "/nao_existe_mk.fdb",
+                        [&](Session& s) { s.connect(database().password()); }, false);
+    expectOneBox(o, BoxKind::Error, kGeneric, true, 335544344);
+}
+
+// ---------------------------------------------------------------- lost connection
+
+// The link to the server dies while attached (a relay in front of the server is cut, as a
+// stopped server would drop it): the reconnect question.
+class LostConnection : public mk::test::DatabaseTest {
+protected:
+    void run(bool reconnect) {
+        const auto settings = database().settings();
+        const auto slash = settings.host.find('/');
+        mk::test::LinkProxy link(settings.host.substr(0, slash),
+                                 slash == std::string::npos ? 3050 : std::stoi(settings.host.substr(slash + 1)));
+        link.start();
+        SystemValues v = values;
+        v.BancoDados = link.host() + ":" + database().path();
+        struct FE : RecordingFrontEnd {
+            std::function<void()> onAsk;
+            bool askYesNo(const std::string& text, const std::string& title) override {
+                if (onAsk) onAsk();
+                return RecordingFrontEnd::askYesNo(text, title);
+            }
+        } fe;
+        fe.answers.push_back(reconnect);
+        std::string logAtQuestion;
+        fe.onAsk = [&] {
+            logAtQuestion = mk::test::readFile(errorLogPath(v.DirSistema, DateTime::now()));
+            link.start();   // the server is back when the user answers
+        };
+        Session s(v, fe);
+        int connects = 0;
+        s.afterConnect = [&] { ++connects; };
+        ASSERT_TRUE(s.connect(settings.password));
+        Dataset& q = s.qryConsulta();
+        q.setSql("SELECT COUNT(*) AS N FROM RDB$DATABASE");
+        ASSERT_TRUE(q.open());
+        EXPECT_EQ(q["N"].asInteger(), 1);
+        link.cut();
+
+        bool ended = false;
+        try {
+            EXPECT_FALSE(q.open());
+        } catch (const ProgramEnded&) {
+            ended = true;
+        }
+        ASSERT_EQ(fe.boxes.size(), 1u);
+        EXPECT_TRUE(fe.boxes[0].question);
+        EXPECT_EQ(fe.boxes[0].text, W("A conexão com o banco de dados foi perdida. Deseja reconectar?"));
+        EXPECT_EQ(fe.boxes[0].title, W("Confirmação"));
+        EXPECT_TRUE(logAtQuestion.find("ISC ERROR CODE:335544726") != std::string::npos ||
+                    logAtQuestion.find("ISC ERROR CODE:335544727") != std::string::npos)
+            << logAtQuestion;
+        EXPECT_EQ(ended, !reconnect);
+        if (reconnect) {
+            EXPECT_EQ(connects, 2);   // the after-connect step ran again
+            EXPECT_TRUE(s.connection().connected());
+            ASSERT_TRUE(q.open());
+            EXPECT_EQ(q["N"].asInteger(), 1);
+        } else {
+            EXPECT_EQ(fe.endings, std::vector<int>{1});
+            EXPECT_EQ(connects, 1);
+        }
+    }
+};
+
+TEST_F(LostConnection, SimReconnectsAndReturns) { run(true); }
+TEST_F(LostConnection, NaoEndsTheProgram) { run(false); }
+
+}  // namespace
