@@ -1,0 +1,75 @@
+#pragma once
+// Fixture of the tool tests: the main session on a fresh database (one per suite), a front end
+// that records what the tool shows, its own staging folder, and small seeding helpers.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/TestDatabase.h"
+#include "tools/ToolUi.h"
+#include "util/DateTime.h"
+
+namespace mk::test {
+
+class RecordingUi : public ToolUi {
+public:
+    std::vector<std::string> statuses;    // status() and progress() texts, in order
+    std::vector<std::string> logs;
+    std::vector<std::string> questions;
+    std::deque<bool> answers;             // for confirm(); an empty queue answers Não and fails the test
+    std::vector<std::string> messages;
+    int repaints = 0;
+    long lastPosition = 0, lastTotal = 0;
+    std::function<void()> onRepaint;      // runs inside repaint()
+    bool busyNow = false;
+
+    void status(const std::string& text) override { statuses.push_back(text); }
+    void progress(const std::string& text, long position, long total) override;
+    void log(const std::string& line) override { logs.push_back(line); }
+    bool confirm(const std::string& question) override;
+    void message(BoxKind, const std::string& text) override { messages.push_back(text); }
+    void repaint() override;
+    void busy(bool on) override { busyNow = on; }
+
+    bool sawStatus(const std::string& text) const;
+    void clear();
+};
+
+class ToolTest : public DatabaseTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    ToolContext ctx() { return ToolContext{*session, ui}; }
+
+    // Statements on a connection of their own (errors thrown).
+    void exec(const std::string& sql, const Params& params = {});
+    Rows query(const std::string& sql, const Params& params = {});
+    Value scalar(const std::string& sql, const Params& params = {});
+
+    void plano(int id, const std::string& tipoInstalacao);
+    void cliente(int id, const std::string& tipoCadastro, const std::string& codigo,
+                 const std::string& identificacao = {});
+    void contrato(int id, int idCliente, int idPlano, const DateTime& data, const Value& numero,
+                  const std::string& eth2 = {});
+    void atendimento(int id, int idCliente, const DateTime& inicio, const std::string& protocolo,
+                     const DateTime& termino = {});
+    std::string codigoCliente(int id);
+    std::string numeroContrato(int id);
+    std::string protocolo(int id);
+
+    // A second connection with an uncommitted change of a row (a lock held by another user).
+    std::unique_ptr<Connection> travar(const std::string& sql, const Params& params);
+
+    RecordingUi ui;
+    std::string dataDir;
+
+private:
+    std::unique_ptr<Connection> own_;
+    std::string oldDataDir_;
+    bool hadDataDir_ = false;
+};
+
+}  // namespace mk::test

@@ -1,0 +1,50 @@
+#pragma once
+// New subscriber codes and contract numbers staged by the renumbering tools, kept in a file of the
+// program's own per database (the database's own columns are left alone) until they are committed.
+#include <map>
+#include <optional>
+#include <string>
+
+namespace mk {
+
+class StagingStore {
+public:
+    // Loads the staging of the database named by the connection string (empty when none).
+    explicit StagingStore(std::string bancoDados);
+
+    // Folder of the staging files: $MARROWKITE_DATA_DIR, else $XDG_DATA_HOME/marrowkite,
+    // else ~/.local/share/marrowkite.
+    static std::string dataDir();
+    // File of a database: its sanitised name and a digest of the whole connection string.
+    static std::string pathFor(const std::string& bancoDados);
+
+    const std::string& path() const { return path_; }
+    const std::string& bancoDados() const { return bancoDados_; }
+
+    void reload();               // reads the file again; throws FileError on an unreadable file
+    void save() const;           // writes it atomically (temporary file, then rename); throws FileError
+
+    void clear();                // both maps
+    void clearClientes() { clientes_.clear(); }
+    void clearContratos() { contratos_.clear(); }
+    bool empty() const { return clientes_.empty() && contratos_.empty(); }
+
+    void setCliente(int idCliente, std::string codigo) { clientes_[idCliente] = std::move(codigo); }
+    void setContrato(int idContrato, std::string numero) { contratos_[idContrato] = std::move(numero); }
+    void removeCliente(int idCliente) { clientes_.erase(idCliente); }
+    void removeContrato(int idContrato) { contratos_.erase(idContrato); }
+    std::optional<std::string> cliente(int idCliente) const;
+    std::optional<std::string> contrato(int idContrato) const;
+
+    // Staged values by identifier, in ascending identifier order.
+    const std::map<int, std::string>& clientes() const { return clientes_; }
+    const std::map<int, std::string>& contratos() const { return contratos_; }
+
+private:
+    std::string bancoDados_;
+    std::string path_;
+    std::map<int, std::string> clientes_;
+    std::map<int, std::string> contratos_;
+};
+
+}  // namespace mk

@@ -1,0 +1,59 @@
+#include "tools/ToolSupport.h"
+
+#include "db/Session.h"
+#include "util/Currency.h"
+#include "util/Errors.h"
+#include "util/Text.h"
+
+namespace mk {
+
+StepGuard::StepGuard(bool& running) : running_(running) {
+    if (running_) throw Error(W("Aguarde: uma etapa desta ferramenta já está em andamento."));
+    running_ = true;
+}
+
+StepGuard::~StepGuard() { running_ = false; }
+
+std::string textoProgresso(const std::string& prefixo, long posicao, long total) {
+    const double fracao = total > 0 ? double(posicao) / double(total) : 0.0;
+    return prefixo + formatPercent(fracao);
+}
+
+std::optional<DbError> executarScript(Session& session, const std::string& sql, const Params& params) {
+    try {
+        session.connection().run(sql, params);
+    } catch (const DbError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+Rows lerTabela(ToolContext& ctx, std::unique_ptr<Connection>& conexao, const std::string& sql,
+               const Params& params) {
+    if (conexao && conexao->connected()) conexao->disconnect();
+    ctx.ui.status("Conectando...");
+    conexao = ctx.session.openSecondConnection();
+    ctx.ui.status("Abrindo a tabela...");
+    return conexao->run(sql, params);
+}
+
+std::string textoTabelaAberta(int registros) {
+    return "Tabela aberta: " + std::to_string(registros) + " registros";
+}
+
+std::string linhaErro(const std::string& oQue, const DbError& erro) {
+    std::string msg;
+    for (const auto& l : erro.messageLines()) {
+        const std::string t = trim(l);
+        if (t.empty()) continue;
+        msg += (msg.empty() ? "" : " ") + t;
+    }
+    if (msg.empty()) msg = trim(erro.what());
+    for (char& c : msg)
+        if (c == '\r' || c == '\n') c = ' ';
+    return "Erro: " + oQue + " - " + msg;
+}
+
+void erroListaFechada() { throw Error(W("Operação não permitida em um conjunto de dados fechado")); }
+
+}  // namespace mk
