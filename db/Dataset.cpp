@@ -98,7 +98,7 @@ std::string addKeyColumns(const std::string& sql, const std::string& table, cons
     if (alias.empty()) return {};
     std::string extra;
     for (size_t k = 0; k < keys.size(); ++k) extra += ", " + alias + "." + keys[k] + " AS MK$KEY" + std::to_string(k);
-    return sql.substr(0, t[from].pos) + extra.substr(1) + " " + sql.substr(t[from].pos);
+    return sql.substr(0, t[from].pos) + extra + " " + sql.substr(t[from].pos);
 }
 
 Value coerce(const Column& c, const Value& v) {

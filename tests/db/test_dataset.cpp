@@ -1,0 +1,369 @@
+// Editable dataset on the real server: events, posts committed at once, keys not selected,
+// only changed columns written, calculated fields, navigation, master and detail.
+#include <gtest/gtest.h>
+#include "db/Dataset.h"
+#include "db/Identificadores.h"
+#include "support/TestDatabase.h"
+#include "util/Errors.h"
+#include "util/Text.h"
+
+using namespace mk;
+
+namespace {
+
+class DatasetTest : public mk::test::DatabaseTest {
+protected:
+    static void SetUpTestSuite() {
+        DatabaseTest::SetUpTestSuite();
+        try {
+            database().runScript(R"(
+                CREATE TABLE T_CLI (ID_CLI INTEGER NOT NULL, TX_NOME VARCHAR(60) NOT NULL, TL_OBS BLOB SUB_TYPE TEXT,
+                  VL_LIMITE DOUBLE PRECISION, DT_CADASTRO DATE, TP_SITUACAO CHAR(1) DEFAULT 'A' NOT NULL,
+                  ID_USUARIO INTEGER, DT_ATUALIZACAO DATE, CONSTRAINT PK_T_CLI PRIMARY KEY (ID_CLI));
+                CREATE TABLE T_ITEM (ID_ITEM INTEGER NOT NULL PRIMARY KEY, ID_CLI INTEGER REFERENCES T_CLI (ID_CLI),
+                  TX_DESCRICAO VARCHAR(40));
+                CREATE TABLE T_DUPLA (K1 VARCHAR(5) NOT NULL, K2 INTEGER NOT NULL, TX VARCHAR(10),
+                  CONSTRAINT PK_T_DUPLA PRIMARY KEY (K1, K2));
+                CREATE TABLE T_SEMCHAVE (A INTEGER, B VARCHAR(10));
+            )");
+        } catch (...) {
+        }
+    }
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        other = database().connect();
+        for (const char* t : {"T_ITEM", "T_CLI", "T_DUPLA", "T_SEMCHAVE"}) other->run(std::string("DELETE FROM ") + t);
+        other->run("INSERT INTO T_CLI (ID_CLI, TX_NOME, VL_LIMITE) VALUES (1, 'ANA', 10)");
+        other->run("INSERT INTO T_CLI (ID_CLI, TX_NOME, VL_LIMITE) VALUES (2, 'BRUNO', 20)");
+        other->run("INSERT INTO T_CLI (ID_CLI, TX_NOME, VL_LIMITE) VALUES (3, 'CARLA', 30)");
+    }
+    Value fromOther(const std::string& sql) { return other->selectValue(sql); }
+
+    std::unique_ptr<Connection> other;
+};
+
+TEST_F(DatasetTest, AppendRunsEventsInOrderAndCommitsAtOnce) {
+    Dataset ds(session->connection(), "tblCli");
+    ds.setSql("SELECT * FROM T_CLI ORDER BY ID_CLI");
+    std::vector<std::string> events;
+    ds.setDefault("VL_LIMITE", 5.5);
+    ds.beforeInsert = [&](Dataset&) { events.push_back("beforeInsert"); };
+    ds.onNewRecord = [&](Dataset& d) {
+        events.push_back("onNewRecord:" + d["VL_LIMITE"].asString());
+        d["ID_CLI"] = session->ProximoCodigo("T_CLI");   // the counter holds 10
+    };
+    ds.afterInsert = [&](Dataset&) { events.push_back("afterInsert"); };
+    ds.beforePost = [&](Dataset& d) {
+        events.push_back("beforePost");
+        session->applyAuditStamps(d);
+    };
+    ds.afterPost = [&](Dataset& d) {
+        events.push_back("afterPost");
+        // committed before afterPost: another connection sees the row
+        EXPECT_EQ(fromOther("SELECT TX_NOME FROM T_CLI WHERE ID_CLI = " + d["ID_CLI"].asString()).asString(), "DIEGO");
+    };
+    other->run("UPDATE OR INSERT INTO SIS_CODIGOS (TX_TABELA, ID_CODIGO) VALUES ('T_CLI', 10) MATCHING (TX_TABELA)");
+    ASSERT_TRUE(ds.open());
+    EXPECT_EQ(ds.recordCount(), 3);
+    ds.append();
+    EXPECT_EQ(ds.state(), DatasetState::Insert);
+    EXPECT_EQ(ds["ID_CLI"].asInteger(), 11);
+    ds["TX_NOME"] = "DIEGO";
+    ASSERT_TRUE(ds.post()) << (frontEnd.boxes.empty() ? "" : win1252ToUtf8(frontEnd.boxes[0].text)) << todayLog();
+    EXPECT_EQ(events, (std::vector<std::string>{"beforeInsert", "onNewRecord:5,5", "afterInsert", "beforePost", "afterPost"}));
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(ds.recNo(), 4);
+    // values the database filled come back into the row
+    EXPECT_EQ(ds["TP_SITUACAO"].asString(), "A");
+    EXPECT_EQ(ds["ID_USUARIO"].asInteger(), 0);
+    EXPECT_FALSE(ds["DT_ATUALIZACAO"].isNull());
+    EXPECT_DOUBLE_EQ(fromOther("SELECT VL_LIMITE FROM T_CLI WHERE TX_NOME = 'DIEGO'").asFloat(), 5.5);
+}
+
+TEST_F(DatasetTest, EditWritesOnlyTheChangedColumns) {
+    Dataset ds(session->connection());
+    ds.setSql("SELECT ID_CLI, TX_NOME, VL_LIMITE, TL_OBS FROM T_CLI WHERE ID_CLI = :ID");
+    ds.setParam("ID", 2);
+    ASSERT_TRUE(ds.open());
+    // another program changes the row after it was read
+    other->run("UPDATE T_CLI SET VL_LIMITE = 99, TL_OBS = 'deles' WHERE ID_CLI = 2");
+    ds.edit();
+    ds["TX_NOME"] = "BRUNA";
+    ds["VL_LIMITE"] = 20.0;   // same value as read: not a change
+    EXPECT_TRUE(ds.fieldChanged("TX_NOME"));
+    EXPECT_FALSE(ds.fieldChanged("VL_LIMITE"));
+    ASSERT_TRUE(ds.post());
+    EXPECT_EQ(fromOther("SELECT TX_NOME FROM T_CLI WHERE ID_CLI = 2").asString(), "BRUNA");
+    EXPECT_DOUBLE_EQ(fromOther("SELECT VL_LIMITE FROM T_CLI WHERE ID_CLI = 2").asFloat(), 99);
+    EXPECT_EQ(fromOther("SELECT TL_OBS FROM T_CLI WHERE ID_CLI = 2").asString(), "deles");
+    // a post without changes writes nothing at all
+    other->run("UPDATE T_CLI SET TX_NOME = 'OUTRO' WHERE ID_CLI = 2");
+    ds.edit();
+    ASSERT_TRUE(ds.post());
+    EXPECT_EQ(fromOther("SELECT TX_NOME FROM T_CLI WHERE ID_CLI = 2").asString(), "OUTRO");
+}
+
+TEST_F(DatasetTest, KeyColumnsLeftOutOfTheSelectAreReadHidden) {
+    Dataset ds(session->connection());
+    ds.setSql("SELECT c.TX_NOME FROM T_CLI c WHERE c.VL_LIMITE >= :MIN ORDER BY c.TX_NOME DESC");
+    ds.setParam("MIN", 15);
+    ASSERT_TRUE(ds.open());
+    EXPECT_FALSE(ds.readOnly());
+    EXPECT_EQ(ds.fieldCount(), 1);
+    EXPECT_FALSE(ds.hasField("ID_CLI"));
+    ASSERT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds["TX_NOME"].asString(), "CARLA");
+    ds.edit();
+    ds["TX_NOME"] = "CARLOTA";
+    ASSERT_TRUE(ds.post());
+    EXPECT_EQ(fromOther("SELECT TX_NOME FROM T_CLI WHERE ID_CLI = 3").asString(), "CARLOTA");
+    EXPECT_EQ(fromOther("SELECT COUNT(*) FROM T_CLI WHERE TX_NOME = 'CARLOTA'").asInteger(), 1);
+    ds.next();
+    EXPECT_EQ(ds["TX_NOME"].asString(), "BRUNO");
+    ASSERT_TRUE(ds.deleteRecord());
+    EXPECT_EQ(fromOther("SELECT COUNT(*) FROM T_CLI WHERE ID_CLI = 2").asInteger(), 0);
+    EXPECT_EQ(fromOther("SELECT COUNT(*) FROM T_CLI").asInteger(), 2);
+}
+
+TEST_F(DatasetTest, CompositeKeyAndTableWithoutKey) {
+    other->run("INSERT INTO T_DUPLA (K1, K2, TX) VALUES ('A', 1, 'a1')");
+    other->run("INSERT INTO T_DUPLA (K1, K2, TX) VALUES ('A', 2, 'a2')");
+    Dataset ds(session->connection());
+    ds.setSql("SELECT TX FROM T_DUPLA ORDER BY K2");
+    ASSERT_TRUE(ds.open());
+    ds.last();
+    ds.edit();
+    ds["TX"] = "novo";
+    ASSERT_TRUE(ds.post());
+    EXPECT_EQ(fromOther("SELECT TX FROM T_DUPLA WHERE K1 = 'A' AND K2 = 2").asString(), "novo");
+    EXPECT_EQ(fromOther("SELECT TX FROM T_DUPLA WHERE K1 = 'A' AND K2 = 1").asString(), "a1");
+
+    // without a primary key the whole row tells it apart, one row at a time
+    other->run("INSERT INTO T_SEMCHAVE (A, B) VALUES (1, 'x')");
+    other->run("INSERT INTO T_SEMCHAVE (A, B) VALUES (1, 'x')");
+    other->run("INSERT INTO T_SEMCHAVE (A, B) VALUES (2, NULL)");
+    Dataset nk(session->connection());
+    nk.setSql("SELECT * FROM T_SEMCHAVE ORDER BY A");
+    ASSERT_TRUE(nk.open());
+    EXPECT_FALSE(nk.readOnly());
+    nk.edit();
+    nk["B"] = "y";
+    ASSERT_TRUE(nk.post());
+    EXPECT_EQ(fromOther("SELECT COUNT(*) FROM T_SEMCHAVE WHERE B = 'x'").asInteger(), 1);
+    ASSERT_TRUE(nk.locate("A", 2));
+    ASSERT_TRUE(nk.deleteRecord());
+    EXPECT_EQ(fromOther("SELECT COUNT(*) FROM T_SEMCHAVE").asInteger(), 2);
+    // only some of its columns: rows cannot be told apart, so they are read-only
+    Dataset part(session->connection());
+    part.setSql("SELECT B FROM T_SEMCHAVE");
+    ASSERT_TRUE(part.open());
+    EXPECT_TRUE(part.readOnly());
+    EXPECT_THROW(part.edit(), mk::Error);
+}
+
+TEST_F(DatasetTest, JoinsWriteOnlyTheUpdateTable) {
+    other->run("INSERT INTO T_ITEM (ID_ITEM, ID_CLI, TX_DESCRICAO) VALUES (10, 1, 'cabo')");
+    Dataset ds(session->connection());
+    ds.setSql("SELECT i.ID_ITEM, i.TX_DESCRICAO, c.TX_NOME FROM T_ITEM i JOIN T_CLI c ON c.ID_CLI = i.ID_CLI");
+    ASSERT_TRUE(ds.open());
+    EXPECT_TRUE(ds.readOnly());
+    EXPECT_THROW(ds.edit(), mk::Error);
+    ds.setUpdateTable("T_ITEM");
+    ASSERT_TRUE(ds.open());
+    ds.edit();
+    ds["TX_DESCRICAO"] = "modem";
+    ds["TX_NOME"] = "nao gravado";
+    ASSERT_TRUE(ds.post());
+    EXPECT_EQ(fromOther("SELECT TX_DESCRICAO FROM T_ITEM WHERE ID_ITEM = 10").asString(), "modem");
+    EXPECT_EQ(fromOther("SELECT TX_NOME FROM T_CLI WHERE ID_CLI = 1").asString(), "ANA");
+}
+
+TEST_F(DatasetTest, DeleteAndCancelEvents) {
+    Dataset ds(session->connection());
+    ds.setSql("SELECT ID_CLI, TX_NOME FROM T_CLI ORDER BY ID_CLI");
+    std::vector<std::string> events;
+    ds.beforeDelete = [&](Dataset& d) { events.push_back("beforeDelete:" + d["ID_CLI"].asString()); };
+    ds.afterDelete = [&](Dataset&) { events.push_back("afterDelete"); };
+    ds.beforeCancel = [&](Dataset&) { events.push_back("beforeCancel"); };
+    ds.afterCancel = [&](Dataset&) { events.push_back("afterCancel"); };
+    ASSERT_TRUE(ds.open());
+    ds.edit();
+    ds["TX_NOME"] = "X";
+    ds.cancel();
+    EXPECT_EQ(ds["TX_NOME"].asString(), "ANA");
+    ds.append();
+    ds.cancel();
+    EXPECT_EQ(ds.recordCount(), 3);
+    // deleting while walking: the loop ends after the last row
+    while (!ds.eof()) {
+        if (ds["ID_CLI"].asInteger() != 2) ASSERT_TRUE(ds.deleteRecord());
+        else ds.next();
+    }
+    EXPECT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"beforeCancel", "afterCancel", "beforeCancel", "afterCancel",
+                                                "beforeDelete:1", "afterDelete", "beforeDelete:3", "afterDelete"}));
+    EXPECT_EQ(fromOther("SELECT COUNT(*) FROM T_CLI").asInteger(), 1);
+    ds.first();
+    ASSERT_TRUE(ds.deleteRecord());
+    EXPECT_TRUE(ds.isEmpty());
+    EXPECT_TRUE(ds.eof());
+    EXPECT_THROW(ds.deleteRecord(), mk::Error);
+}
+
+TEST_F(DatasetTest, RequiredColumnsAreCheckedAfterBeforePost) {
+    Dataset ds(session->connection());
+    ds.setSql("SELECT ID_CLI, TX_NOME, TP_SITUACAO FROM T_CLI");
+    bool stamped = false;
+    ds.beforePost = [&](Dataset&) { stamped = true; };
+    ASSERT_TRUE(ds.open());
+    ds.append();
+    ds["ID_CLI"] = 50;
+    try {
+        ds.post();
+        FAIL() << "accepted";
+    } catch (const mk::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Campo 'TX_NOME' deve ter um valor");
+    }
+    EXPECT_TRUE(stamped);
+    EXPECT_EQ(ds.state(), DatasetState::Insert);   // the row stays as typed
+    ds["TX_NOME"] = "ELISA";                       // TP_SITUACAO has a default: not required
+    ASSERT_TRUE(ds.post());
+    EXPECT_EQ(fromOther("SELECT TP_SITUACAO FROM T_CLI WHERE ID_CLI = 50").asString(), "A");
+    EXPECT_TRUE(frontEnd.boxes.empty());
+}
+
+TEST_F(DatasetTest, TextMemoAndTypesThroughFields) {
+    Dataset ds(session->connection());
+    ds.setSql("SELECT * FROM T_CLI WHERE ID_CLI = 1");
+    ASSERT_TRUE(ds.open());
+    const std::string nome = W("AÇÃO € ção");
+    const std::string memo = W("observação\r\nsegunda linha ü ") + std::string(40000, 'z');
+    ds.edit();
+    ds["TX_NOME"] = nome;
+    ds["TL_OBS"] = memo;
+    ds["VL_LIMITE"] = Currency::fromRaw(123456);
+    ds["DT_CADASTRO"] = "15/03/2024";
+    ds["ID_USUARIO"] = "7";
+    EXPECT_EQ(ds["ID_USUARIO"].value().kind(), Value::Kind::Integer);
+    EXPECT_THROW(ds["ID_USUARIO"] = "sete", ConversionError);
+    ASSERT_TRUE(ds.post());
+    EXPECT_EQ(fromOther("SELECT TX_NOME FROM T_CLI WHERE ID_CLI = 1").asString(), nome);
+    EXPECT_EQ(fromOther("SELECT TL_OBS FROM T_CLI WHERE ID_CLI = 1").asString(), memo);
+    EXPECT_EQ(fromOther("SELECT VL_LIMITE FROM T_CLI WHERE ID_CLI = 1").asCurrency(), Currency::fromRaw(123456));
+    EXPECT_EQ(fromOther("SELECT DT_CADASTRO FROM T_CLI WHERE ID_CLI = 1").asDateTime(), DateTime::ofDate(2024, 3, 15));
+    EXPECT_EQ(fromOther("SELECT ID_USUARIO FROM T_CLI WHERE ID_CLI = 1").asInteger(), 7);
+    ASSERT_TRUE(ds.refresh());
+    EXPECT_EQ(ds["TL_OBS"].asString(), memo);
+    EXPECT_THROW(ds["NAO_EXISTE"], mk::Error);
+    EXPECT_THROW(ds["TX_NOME"] = "fora de edição", mk::Error);
+}
+
+TEST_F(DatasetTest, CalculatedFieldsFollowEachRow) {
+    Dataset ds(session->connection());
+    ds.setSql("SELECT ID_CLI, TX_NOME, VL_LIMITE FROM T_CLI ORDER BY ID_CLI");
+    ds.addCalcField("CALC_DOBRO");
+    ds.onCalcFields = [](Dataset& d) { d["CALC_DOBRO"] = d["VL_LIMITE"].asFloat() * 2; };
+    ASSERT_TRUE(ds.open());
+    EXPECT_EQ(ds.fieldCount(), 4);
+    EXPECT_DOUBLE_EQ(ds["CALC_DOBRO"].asFloat(), 20);
+    ds.next();
+    EXPECT_DOUBLE_EQ(ds["CALC_DOBRO"].asFloat(), 40);
+    ds.edit();
+    ds["VL_LIMITE"] = 7.5;
+    EXPECT_DOUBLE_EQ(ds["CALC_DOBRO"].asFloat(), 15);
+    ds.cancel();
+    // a calculation may set only calculated fields
+    ds.onCalcFields = [](Dataset& d) { d["TX_NOME"] = "x"; };
+    EXPECT_THROW(ds.refresh(), mk::Error);
+}
+
+TEST_F(DatasetTest, NavigationAndLocate) {
+    Dataset ds(session->connection());
+    ds.setSql("SELECT ID_CLI, TX_NOME FROM T_CLI ORDER BY ID_CLI");
+    int scrolls = 0;
+    ds.afterScroll = [&](Dataset&) { ++scrolls; };
+    ASSERT_TRUE(ds.open());
+    EXPECT_TRUE(ds.bof());
+    EXPECT_FALSE(ds.eof());
+    std::vector<int> seen;
+    for (ds.first(); !ds.eof(); ds.next()) seen.push_back(ds["ID_CLI"].asInteger());
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ds.recNo(), 3);
+    EXPECT_TRUE(ds.locate("TX_NOME", "bruno", {true, false}));
+    EXPECT_EQ(ds["ID_CLI"].asInteger(), 2);
+    EXPECT_FALSE(ds.locate("TX_NOME", "bruno"));
+    EXPECT_EQ(ds["ID_CLI"].asInteger(), 2);   // a failed locate does not move
+    EXPECT_TRUE(ds.locate("TX_NOME", "CAR", {false, true}));
+    EXPECT_EQ(ds["ID_CLI"].asInteger(), 3);
+    EXPECT_TRUE(ds.locate({{"ID_CLI", "1"}, {"TX_NOME", "ANA"}}));
+    EXPECT_EQ(ds.recNo(), 1);
+    EXPECT_GT(scrolls, 5);
+    // refresh sees other programs' rows and keeps the current row
+    ds.locate("ID_CLI", 2);
+    other->run("INSERT INTO T_CLI (ID_CLI, TX_NOME) VALUES (0, 'ZERO')");
+    ASSERT_TRUE(ds.refresh());
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(ds["ID_CLI"].asInteger(), 2);
+    // an empty result
+    ds.setSql("SELECT ID_CLI FROM T_CLI WHERE ID_CLI < 0");
+    ASSERT_TRUE(ds.open());
+    EXPECT_TRUE(ds.isEmpty());
+    EXPECT_TRUE(ds.eof() && ds.bof());
+    EXPECT_TRUE(ds["ID_CLI"].isNull());
+}
+
+TEST_F(DatasetTest, DetailFollowsItsMaster) {
+    other->run("INSERT INTO T_ITEM (ID_ITEM, ID_CLI, TX_DESCRICAO) VALUES (1, 1, 'a')");
+    other->run("INSERT INTO T_ITEM (ID_ITEM, ID_CLI, TX_DESCRICAO) VALUES (2, 1, 'b')");
+    other->run("INSERT INTO T_ITEM (ID_ITEM, ID_CLI, TX_DESCRICAO) VALUES (3, 2, 'c')");
+    Dataset master(session->connection()), detail(session->connection());
+    master.setSql("SELECT ID_CLI, TX_NOME FROM T_CLI ORDER BY ID_CLI");
+    detail.setSql("SELECT ID_ITEM, ID_CLI, TX_DESCRICAO FROM T_ITEM WHERE ID_CLI = :ID_CLI ORDER BY ID_ITEM");
+    detail.setMaster(&master, {"ID_CLI"});
+    ASSERT_TRUE(master.open());
+    ASSERT_TRUE(detail.active());
+    EXPECT_EQ(detail.recordCount(), 2);
+    master.next();
+    EXPECT_EQ(detail.recordCount(), 1);
+    EXPECT_EQ(detail["TX_DESCRICAO"].asString(), "c");
+    master.next();
+    EXPECT_TRUE(detail.isEmpty());
+    // master-first: a detail row added while the master is new
+    detail.beforeInsert = [&](Dataset&) {
+        if (master.state() == DatasetState::Insert) {
+            master.post();
+            master.edit();
+        }
+    };
+    master.append();
+    master["ID_CLI"] = 9;
+    master["TX_NOME"] = "NOVO";
+    EXPECT_TRUE(detail.isEmpty());
+    detail.append();
+    EXPECT_EQ(master.state(), DatasetState::Edit);
+    detail["ID_ITEM"] = 90;
+    detail["ID_CLI"] = master["ID_CLI"].value();
+    ASSERT_TRUE(detail.post());   // the foreign key holds: the master was stored first
+    EXPECT_EQ(fromOther("SELECT COUNT(*) FROM T_ITEM WHERE ID_CLI = 9").asInteger(), 1);
+}
+
+TEST_F(DatasetTest, NumeracaoRuleRunsOnEveryPostOfTheTable) {
+    other->run("INSERT INTO SIS_NUMERACAO (TX_TABELA, CD_NUMERACAO, TP_AUTOMATICO) VALUES ('REGRA_A', '7', 'N')");
+    other->run("INSERT INTO SIS_NUMERACAO (TX_TABELA, CD_NUMERACAO, TP_AUTOMATICO) VALUES ('REGRA_B', 'abc', 'N')");
+    Dataset& q = session->qryConsulta();
+    q.setSql("SELECT TX_TABELA, CD_NUMERACAO, TX_DESCRICAO, ID_USUARIO, DT_ATUALIZACAO FROM SIS_NUMERACAO "
+             "WHERE TX_TABELA STARTING WITH 'REGRA_' ORDER BY TX_TABELA");
+    ASSERT_TRUE(q.open());
+    for (q.first(); !q.eof(); q.next()) {
+        q.edit();
+        q["TX_DESCRICAO"] = "teste";
+        ASSERT_TRUE(q.post());
+    }
+    EXPECT_EQ(fromOther("SELECT CD_NUMERACAO FROM SIS_NUMERACAO WHERE TX_TABELA = 'REGRA_A'").asString(), "00007");
+    EXPECT_EQ(fromOther("SELECT CD_NUMERACAO FROM SIS_NUMERACAO WHERE TX_TABELA = 'REGRA_B'").asString(), "00000");
+    EXPECT_EQ(fromOther("SELECT ID_USUARIO FROM SIS_NUMERACAO WHERE TX_TABELA = 'REGRA_B'").asInteger(), 0);
+    EXPECT_FALSE(fromOther("SELECT DT_ATUALIZACAO FROM SIS_NUMERACAO WHERE TX_TABELA = 'REGRA_A'").isNull());
+}
+
+}  // namespace
