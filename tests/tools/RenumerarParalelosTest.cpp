@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "ToolTestSupport.h"
+#include "tools/RenumerarAssinantes.h"
+#include "tools/RenumerarParalelos.h"
+#include "tools/StagingStore.h"
+#include "util/Errors.h"
+
+namespace mk::test {
+namespace {
+
+class RenumerarParalelosTest : public ToolTest {
+protected:
+    void seed() {
+        cliente(7, "P", "P7", "000000000007");
+        cliente(3, "P", "P3");
+        cliente(9, "P", "P9");
+        cliente(5, "O", "O5");
+    }
+};
+
+TEST_F(RenumerarParalelosTest, ParallelSubscribersGetCodesFrom100001InIdentifierOrder) {
+    seed();
+    RenumerarParalelos tool(ctx());
+    tool.abrir();
+    const PreviewList& l = tool.lista();
+    ASSERT_EQ(l.columns(), (std::vector<std::string>{"id_cliente", "codigo_antigo", "codigo_novo"}));
+    ASSERT_EQ(l.rowCount(), 3);
+    EXPECT_EQ(l.line(0), "3\tP3\t");
+    EXPECT_EQ(ui.statuses.back(), "Tabela aberta: 3 registros");
+
+    ui.clear();
+    tool.renumerar();
+    EXPECT_EQ(ui.statuses, (std::vector<std::string>{"Renumerando: 33,33%", "Renumerando: 66,67%",
+                                                     "Renumerando: 100,00%", "Conectando...",
+                                                     "Abrindo a tabela...", "Tabela aberta: 3 registros"}));
+    EXPECT_EQ(l.line(0), "3\tP3\t100001");
+    EXPECT_EQ(l.line(1), "7\tP7\t100002");
+    EXPECT_EQ(l.line(2), "9\tP9\t100003");
+    EXPECT_EQ(codigoCliente(3), "P3");
+
+    tool.efetivar();
+    EXPECT_EQ(codigoCliente(3), "100001");
+    EXPECT_EQ(codigoCliente(7), "100002");
+    EXPECT_EQ(codigoCliente(9), "100003");
+    EXPECT_EQ(codigoCliente(5), "O5");
+    EXPECT_EQ(scalar("SELECT CD_IDENTIFICACAO FROM CTR_CLIENTES WHERE ID_CLIENTE = 7").asString(),
+              "000000000007");
+    EXPECT_EQ(ui.statuses.back(), "Tabela aberta: 3 registros");
+    EXPECT_EQ(l.line(0), "3\t100001\t");
+}
+
+TEST_F(RenumerarParalelosTest, NumberingStartsAtTheSelectedRowAndKeepsTheRowsAbove) {
+    seed();
+    RenumerarParalelos tool(ctx());
+    tool.abrir();
+    tool.renumerar();
+    tool.lista().setCurrent(1);
+    ui.clear();
+    tool.renumerar();
+    EXPECT_EQ(ui.statuses[0], "Renumerando: 66,67%");
+    const StagingStore s(values.BancoDados);
+    EXPECT_EQ(s.cliente(3), "100001");   // above the selected row: staged earlier, left as it was
+    EXPECT_EQ(s.cliente(7), "100001");
+    EXPECT_EQ(s.cliente(9), "100002");
+}
+
+TEST_F(RenumerarParalelosTest, CommitAlsoTakesWhatTheMainBaseRenumberingStaged) {
+    seed();
+    plano(1, "C");
+    contrato(50, 5, 1, DateTime::ofDate(2005, 5, 5), "C50");
+    {
+        RenumerarAssinantes main(ctx());
+        main.abrir();
+        main.renumerar();
+    }
+    RenumerarParalelos tool(ctx());
+    tool.abrir();
+    tool.efetivar();
+    EXPECT_EQ(codigoCliente(5), "000001");
+    EXPECT_EQ(numeroContrato(50), "000001");
+    EXPECT_EQ(codigoCliente(3), "P3");   // nothing was staged for the parallel base
+    EXPECT_TRUE(StagingStore(values.BancoDados).empty());
+}
+
+TEST_F(RenumerarParalelosTest, WithoutTheListOrWithoutParallelSubscribersNothingIsStaged) {
+    cliente(5, "O", "O5");
+    RenumerarParalelos tool(ctx());
+    {
+        StagingStore s(values.BancoDados);
+        s.setCliente(5, "000009");
+        s.save();
+    }
+    EXPECT_THROW(tool.renumerar(), mk::Error);
+    EXPECT_EQ(StagingStore(values.BancoDados).cliente(5), "000009");   // stopped before any change
+    tool.abrir();
+    EXPECT_EQ(tool.lista().rowCount(), 0);
+    tool.renumerar();
+    EXPECT_EQ(StagingStore(values.BancoDados).clientes().size(), 1u);
+}
+
+}  // namespace
+}  // namespace mk::test

@@ -1,0 +1,62 @@
+#include "tools/RenumerarParalelos.h"
+
+#include <vector>
+
+#include "db/Session.h"
+#include "tools/RenumerarAssinantes.h"
+#include "tools/ToolSupport.h"
+#include "util/Funcoes.h"
+
+namespace mk {
+
+const char* const RenumerarParalelos::kSql =
+    " select  ctr_clientes.id_cliente,  ctr_clientes.cd_cliente as codigo_antigo  from  ctr_clientes  where "
+    " ctr_clientes.tp_cadastro = 'P'  order by ctr_clientes.id_cliente ";
+
+RenumerarParalelos::RenumerarParalelos(ToolContext ctx)
+    : ctx_(ctx), staging_(ctx.session.values().BancoDados) {}
+
+RenumerarParalelos::~RenumerarParalelos() = default;
+
+void RenumerarParalelos::lerLista() {
+    BusyCursor cursor(ctx_.ui);
+    staging_.reload();
+    const Rows r = lerTabela(ctx_, ZConnection_, kSql);
+    std::vector<std::vector<Value>> rows;
+    rows.reserve(r.rows.size());
+    for (const auto& row : r.rows) {
+        const auto novo = staging_.cliente(row[0].asInteger());
+        rows.push_back({row[0], row[1], novo ? Value(*novo) : Value()});
+    }
+    lista_.open({"id_cliente", "codigo_antigo", "codigo_novo"}, std::move(rows));
+    ctx_.ui.status(textoTabelaAberta(lista_.rowCount()));
+}
+
+void RenumerarParalelos::abrir() {
+    StepGuard step(running_);
+    lerLista();
+}
+
+void RenumerarParalelos::renumerar() {
+    StepGuard step(running_);
+    if (!lista_.active()) erroListaFechada();
+    staging_.reload();
+    const int total = lista_.rowCount();
+    int64_t codigo = 100001;
+    for (int i = lista_.current(); i < total; ++i) {
+        staging_.setCliente(lista_.value(i, 0).asInteger(), FormatarZeros(codigo, 6));
+        ctx_.ui.repaint();
+        ctx_.ui.progress(textoProgresso("Renumerando: ", i + 1, total), i + 1, total);
+        ++codigo;
+    }
+    staging_.save();
+    lerLista();
+}
+
+void RenumerarParalelos::efetivar() {
+    StepGuard step(running_);
+    efetivarRenumeracao(ctx_, staging_);
+    lerLista();
+}
+
+}  // namespace mk
