@@ -168,3 +168,21 @@ TEST_F(ConnectionTest, TableInfoReadsKeysAndRequiredColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EmbeddedConnection, PlainPathUsesTheEmbeddedEngine) {
+    mk::test::TempDir dir;
+    const std::string path = dir.path() + "embutido.fdb";
+    Connection::createDatabase(path, "SYSDBA", "", {8192, false});
+    Connection c;
+    ASSERT_TRUE(c.connect(path, "SYSDBA", ""));
+    EXPECT_EQ(c.selectValue("SELECT MON$SQL_DIALECT FROM MON$DATABASE").asInteger(), 1);
+    c.run("CREATE TABLE T (TX VARCHAR(10))");
+    c.run("INSERT INTO T (TX) VALUES (?)", {W("ÇÃO")});
+    EXPECT_EQ(c.selectValue("SELECT TX FROM T").asString(), W("ÇÃO"));
+    c.dropDatabase();
+    EXPECT_FALSE(c.connected());
+}
+
+}  // namespace
