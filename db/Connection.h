@@ -82,7 +82,10 @@ private:
     std::vector<std::pair<std::string, Value>> named_;
 };
 
-// A column of a result as the server describes it.
+// A column of a result as the server describes it. Values come back as: integers (scale 0) as
+// Integer; scaled integers as Currency (to four decimals); floats and dialect-1 numerics as Float;
+// DATE (a date-time in dialect 1) as DateTime; CHAR without its trailing blanks (OCTETS keep
+// them), VARCHAR as stored; blobs (text or binary) as Text.
 struct Column {
     std::string name;       // alias the select gives it
     std::string relation;   // table the value comes from ("" for expressions)

@@ -165,7 +165,9 @@ void Dataset::setReadOnly(bool readOnly) {
     plan_ = Plan();
 }
 
-bool Dataset::readOnly() const { return readOnly_ || (plan_.built && !plan_.writable); }
+bool Dataset::readOnly() const {
+    return readOnly_ || !plan_.built || !plan_.writable || (active() && baseTable_.empty());
+}
 
 void Dataset::addCalcField(const std::string& name) { calcNames_.push_back(upperCase(name)); }
 

@@ -15,10 +15,7 @@ Value::Value(const mk::DateTime& v) {
 
 std::string formatFloat(double v) {
     char buf[64];
-    for (int prec = 1; prec <= 17; ++prec) {
-        std::snprintf(buf, sizeof buf, "%.*g", prec, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
+    std::snprintf(buf, sizeof buf, "%.15g", v);
     std::string s = buf;
     for (char& c : s)
         if (c == '.') c = ',';

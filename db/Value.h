@@ -19,6 +19,8 @@ public:
     Value(long v) : v_(int64_t{v}) {}
     Value(long long v) : v_(int64_t(v)) {}
     Value(unsigned v) : v_(int64_t{v}) {}
+    Value(unsigned long v) : v_(int64_t(v)) {}
+    Value(unsigned long long v) : v_(int64_t(v)) {}
     Value(double v) : v_(v) {}
     Value(mk::Currency v) : v_(v) {}
     Value(std::string v) : v_(std::move(v)) {}
@@ -49,7 +51,7 @@ private:
     std::variant<std::monostate, int64_t, double, mk::Currency, std::string, mk::DateTime> v_;
 };
 
-std::string formatFloat(double v);   // shortest form with decimal comma: 1,5; 100; 0,1
+std::string formatFloat(double v);   // up to 15 significant digits, decimal comma: 1,5; 100; 0,3
 double parseFloat(const std::string& text);   // "1,5", "1.5", "-3"; throws ConversionError
 
 }  // namespace mk
