@@ -1,12 +1,16 @@
 #pragma once
 // Start-up of the command line for commands that work on the database: configuration,
 // connection step, data modules and the access code, then the command itself.
+#include <optional>
+#include <string>
 #include "cli/Commands.h"
 
 namespace mk::cli {
 
 // Runs the start-up and then the command; returns the command's exit status. The start-up ends
 // the program itself (non-zero status) on a fatal configuration or database error.
-int executarComBanco(const Command& comando, CommandContext& ctx, const std::string& senhaOpcao);
+// senhaOpcao: the access code given with --senha; otherwise MARROWKITE_SENHA, otherwise the
+// "Senha" of the suite-wide file (as the access dialog is pre-filled).
+int executarComBanco(const Command& comando, CommandContext& ctx, const std::optional<std::string>& senhaOpcao);
 
 }  // namespace mk::cli

@@ -123,7 +123,16 @@ int main(int argc, char** argv)
         return erro(W("Comando desconhecido: ") + mk::utf8ToWin1252(nomeComando) +
                     W(" (marrowkite-cli --ajuda lista os comandos)"));
 
-    if (comando->needs == Needs::Nothing)
-        return comando->run(ctx);
-    return executarComBanco(*comando, ctx, senha ? mk::utf8ToWin1252(*senha) : std::string{});
+    // An error that escapes a command ends it with its message, as the windows' error box does.
+    try {
+        if (comando->needs == Needs::Nothing)
+            return comando->run(ctx);
+        std::optional<std::string> codigo;
+        if (senha)
+            codigo = mk::utf8ToWin1252(*senha);
+        return executarComBanco(*comando, ctx, codigo);
+    } catch (const std::exception& e) {
+        fe.showMessage(mk::BoxKind::Plain, e.what());
+        return 1;
+    }
 }
