@@ -39,7 +39,7 @@ TdtmSistema::TdtmSistema(FrontEnd& frontEnd, ParametrosSistema parametros)
     tblUsuarios_.setSql("SELECT * FROM SIS_USUARIOS ORDER BY TX_NOME");
     tblUsuarios_.onNewRecord = [this](Dataset& ds) {
         ds.setValue("ID_USUARIO", ProximoCodigo("SIS_USUARIOS"));
-        ds.setValue("ID_GRUPO", tblGrupos_.active() ? tblGrupos_.value("ID_GRUPO") : Value());
+        ds.setValue("ID_GRUPO", grupoAtual());
     };
     tblUsuarios_.beforePost = [](Dataset& ds) { applyUpdateTimeStamp(ds); };   // its ID_USUARIO is the key
 
@@ -134,6 +134,11 @@ void TdtmSistema::primeiraLinhaGrupos()
     tblGrupos_.first();
 }
 
+Value TdtmSistema::grupoAtual() const
+{
+    return tblGrupos_.active() && !tblGrupos_.isEmpty() ? tblGrupos_.value("ID_GRUPO") : Value();
+}
+
 void TdtmSistema::primeiraLinhaUsuarios()
 {
     tblUsuarios_.open();
@@ -155,7 +160,7 @@ void TdtmSistema::primeiraLinhaUsuarios()
     tblUsuarios_.setValue("TX_SENHA", senha);
     tblUsuarios_.setValue("TX_SENHA2", senha);
     tblUsuarios_.setValue("TX_DESCRICAO", "ADMINISTRADOR DO SISTEMA");
-    tblUsuarios_.setValue("ID_GRUPO", tblGrupos_.value("ID_GRUPO"));
+    tblUsuarios_.setValue("ID_GRUPO", grupoAtual());
     tblUsuarios_.post();
 }
 

@@ -81,6 +81,7 @@ public:
 
 private:
     void fatal(BoxKind kind, const std::string& texto, const std::string& titulo);
+    Value grupoAtual() const;   // ID_GRUPO of the current group row (null when none)
     void primeiraLinhaGrupos();
     void primeiraLinhaUsuarios();
     void primeiraLinhaEmpresa();
