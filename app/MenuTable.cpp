@@ -1,0 +1,70 @@
+// The main window's menu, in display order. A tool enables its entry by naming its handler here:
+// TfrmMarrowkite::openWindow<TfrmX> for a window, or a function running the correction directly.
+#include "app/frmMarrowkite.h"
+
+namespace mk::app {
+
+namespace {
+constexpr MenuKind M = MenuKind::Menu, S = MenuKind::Submenu, E = MenuKind::Entry, C = MenuKind::Check,
+                   I = MenuKind::Inert, H = MenuKind::Hidden, SEP = MenuKind::Separator;
+}
+
+const std::vector<MenuItem>& menuItems() {
+    static const std::vector<MenuItem> items = {
+        {0, M, "Ferramentas1", "Opções", nullptr},
+        {1, S, "InicializarBancodeDadosCABLE1", "Inicializar Banco de Dados CABLE", nullptr},
+        {2, E, "Iniciarlizar1", "Inicializar", nullptr},
+        {2, C, "mnuNaoVerificar", "Verificar se ja foi Inicializado", nullptr},
+        {1, SEP, "", "-", nullptr},
+        {1, I, "CableAssinantesSituao1", "Verificar Situação dos Assinantes", nullptr},
+        {1, SEP, "", "-", nullptr},
+        {1, E, "ApagarAssinantesParalelos1", "Apagar Assinantes Paralelos", nullptr},
+        {1, SEP, "", "-", nullptr},
+        {1, E, "RenumerarAssinanteseContratos1", "Renumerar Assinantes e Contratos", nullptr},
+        {1, E, "RenumerarAssinantesParalelos1", "Renumerar Assinantes Paralelos", nullptr},
+        {1, E, "RenumerarNovosAssinantes1", "Renumerar Novos Assinantes", nullptr},
+        {1, SEP, "", "-", nullptr},
+        {1, E, "RenumerarboletosUNIBANCO201", "Renumerar Boletos UNIBANCO 20", nullptr},
+        {1, SEP, "", "-", nullptr},
+        {1, E, "VerificarEndereos1", "Ajustar Endereços de Cobrança", nullptr},
+        {1, E, "VerificarEndereos38caracteres1", "Verificar Endereços de Cobrança Excedentes", nullptr},
+        {1, SEP, "", "-", nullptr},
+        {1, E, "MigrarAssinantescomAtendimentos1", "Migrar Assinantes com Atendimentos", nullptr},
+        {1, SEP, "", "-", nullptr},
+        {1, E, "DesfazerReajuste1", "Desfazer Reajuste", nullptr},
+        {1, H, "ApagarFaturamento1", "Apagar Faturamento", nullptr},
+        {1, SEP, "", "-", nullptr},
+        {1, E, "Mudarassinantesdeplanos1", "Mudar Assinantes de Plano", nullptr},
+        {1, SEP, "", "-", nullptr},
+        {1, E, "ApagarProtocolos1", "Apagar Protocolos", nullptr},
+        {1, E, "ImportarPlanilhadeAtendimentos1", "Importar Atendimentos", nullptr},
+        {1, E, "RenumerarProtocolos1", "Renumerar Protocolos", nullptr},
+        {1, SEP, "", "-", nullptr},
+        {1, E, "AcertarDatasAtendimentos1", "Acertar Datas Atendimentos", nullptr},
+        {1, SEP, "", "-", nullptr},
+
+        {0, M, "Acertos1", "Acertos", nullptr},
+        {1, S, "AcertarBancoORVIK1", "Acertar Banco ORVIK", nullptr},
+        {2, E, "Fase11", "Fase 1", nullptr},
+        {2, E, "Fase21", "Fase 2", nullptr},
+        {2, E, "Fase31", "Fase 3", nullptr},
+        {2, E, "Fase41", "Fase 4", nullptr},
+        {2, E, "Fase51", "Fase 5", nullptr},
+        {1, SEP, "", "-", nullptr},
+        {1, I, "AcertarEndereosparaMaisculo1", "Acertar Endereços para Maiúsculo", nullptr},
+
+        {0, M, "Importao1", "Importação", nullptr},
+        {1, E, "NotasFiscais1", "Notas Fiscais", nullptr},
+        {1, E, "ConverterConvenio1151", "Converter Convenio 115", nullptr},
+        {1, SEP, "", "-", nullptr},
+        {1, E, "VerificarNotasFiscais1", "Verificar Notas Fiscais", nullptr},
+
+        {0, M, "Ferramantas1", "Ferramentas", nullptr},
+        {1, E, "ImportarExcel1", "Importar Planilha Excel", nullptr},
+        {1, SEP, "", "-", nullptr},
+        {1, I, "EndereosMaisculas1", "Endereços Maiúsculas", nullptr},
+    };
+    return items;
+}
+
+}  // namespace mk::app

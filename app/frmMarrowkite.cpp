@@ -1,0 +1,201 @@
+#include "app/frmMarrowkite.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStatusBar>
+
+#include "app/Guard.h"
+#include "app/QtText.h"
+#include "app/frmAutenticacao.h"
+#include "db/SystemValues.h"
+
+namespace mk::app {
+
+namespace {
+
+QLabel* warningLabel(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h) {
+    auto* label = new QLabel(u8(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    QFont font(QStringLiteral("Arial"), 20);
+    font.setBold(true);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Qt::red);
+    label->setPalette(p);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(x, y, w, h);
+    return label;
+}
+
+const QString kCaption = QStringLiteral("Tarvossa Marrowkite");
+
+}  // namespace
+
+TfrmMarrowkite::TfrmMarrowkite(AppContext& context, QWidget* parent) : QMainWindow(parent), context_(context) {
+    setObjectName(QStringLiteral("frmMarrowkite"));
+    setWindowTitle(kCaption);
+    resize(607, 466);
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+    setCentralWidget(central);
+    warningLabel(central, "Label1",
+                 "Recomenda-se, antes de utilizar qualquer opção deste programa que se realize um BACKUP do "
+                 "banco de dados do sistema.",
+                 24, 24, 553, 96);
+    warningLabel(central, "Label2",
+                 "A utilização deste módulo e as mudanças realizadas por ele no banco de dados são de inteira "
+                 "responsabilidade do cliente.",
+                 24, 136, 553, 96);
+    warningLabel(central, "Label3",
+                 "Caso você não concorde com os termos acima ou não tenha total certeza do que está fazendo, "
+                 "por favor não utilize este aplicativo.",
+                 24, 248, 553, 128);
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(false);
+    for (int i = 0; i < 2; ++i) {
+        panels_[i] = new QLabel(bar);
+        panels_[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
+        panels_[i]->setFixedWidth(300);
+        panels_[i]->setFrameShape(QFrame::StyledPanel);
+        panels_[i]->setFrameShadow(QFrame::Sunken);
+        bar->addWidget(panels_[i]);
+    }
+    setStatusBar(bar);
+
+    buildMenu();
+
+    // FormCreate
+    if (context_.values) context_.values->Modulo = "MARROWKITE";
+}
+
+TfrmMarrowkite::~TfrmMarrowkite() = default;
+
+void TfrmMarrowkite::buildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu* menus[3] = {nullptr, nullptr, nullptr};   // current menu per level
+    for (const MenuItem& item : menuItems()) {
+        const QString name = QString::fromLatin1(item.name);
+        const QString caption = u8(item.caption);
+        if (item.kind == MenuKind::Menu) {
+            menus[1] = bar->addMenu(caption);
+            menus[1]->setObjectName(name);
+            menus[1]->menuAction()->setObjectName(name);
+            menus[1]->setSeparatorsCollapsible(false);
+            continue;
+        }
+        QMenu* parentMenu = menus[item.level];
+        if (item.kind == MenuKind::Separator) {
+            parentMenu->addSeparator();
+            continue;
+        }
+        if (item.kind == MenuKind::Submenu) {
+            menus[2] = parentMenu->addMenu(caption);
+            menus[2]->setObjectName(name);
+            menus[2]->menuAction()->setObjectName(name);
+            menus[2]->setSeparatorsCollapsible(false);
+            continue;
+        }
+        QAction* action = parentMenu->addAction(caption);
+        action->setObjectName(name);
+        switch (item.kind) {
+        case MenuKind::Check:
+            action->setCheckable(true);
+            action->setChecked(true);
+            break;
+        case MenuKind::Hidden:
+            action->setVisible(false);
+            break;
+        case MenuKind::Inert:
+            break;
+        case MenuKind::Entry:
+            entries_.insert(name);
+            if (item.handler) {
+                const MenuHandler h = item.handler;
+                handlers_[name] = [h](TfrmMarrowkite& w) { h(w); };
+            }
+            action->setEnabled(item.handler != nullptr);
+            connect(action, &QAction::triggered, this, [this, name] { trigger(name); });
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void TfrmMarrowkite::trigger(const QString& name) {
+    auto it = handlers_.find(name);
+    if (it == handlers_.end() || !it->second) return;
+    auto handler = it->second;   // a handler may replace itself while it runs
+    runGuarded([&] { handler(*this); }, this);
+}
+
+QAction* TfrmMarrowkite::menuAction(const QString& name) const {
+    return findChild<QAction*>(name);
+}
+
+QMenu* TfrmMarrowkite::menu(const QString& name) const {
+    return findChild<QMenu*>(name);
+}
+
+QLabel* TfrmMarrowkite::statusPanel(int index) const {
+    return panels_[index];
+}
+
+bool TfrmMarrowkite::verificarInicializacao() const {
+    QAction* a = menuAction(QStringLiteral("mnuNaoVerificar"));
+    return a && a->isChecked();
+}
+
+void TfrmMarrowkite::setHandler(const QString& name, std::function<void(TfrmMarrowkite&)> handler) {
+    QAction* action = menuAction(name);
+    if (!action || !entries_.contains(name)) return;
+    action->setEnabled(static_cast<bool>(handler));
+    handlers_[name] = std::move(handler);
+}
+
+void TfrmMarrowkite::openToolWindow(const std::function<QDialog*(QWidget* owner)>& create) {
+    QPointer<QDialog> window;
+    if (!runGuarded([&] { window = create(this); }, this) || !window) return;
+    window->exec();
+}
+
+bool TfrmMarrowkite::formShow() {
+    const std::string banco = context_.values ? context_.values->BancoDados : std::string();
+    // A failed reading shows its error; the access dialog runs all the same.
+    runGuarded([&] {
+        const std::string versao = context_.databaseVersion ? context_.databaseVersion() : std::string();
+        panels_[1]->setText(toQ("Dados: " + banco + " (" + versao + ")"));
+    }, this);
+    runGuarded([&] {
+        const std::string empresa = context_.companyName ? context_.companyName() : std::string();
+        setWindowTitle(kCaption + QStringLiteral(" - ") + toQ(empresa));
+    }, this);
+
+    if (!autenticacao_) autenticacao_ = new TfrmAutenticacao(this);
+    autenticacao_->edtSenha()->setText(context_.values ? toQ(context_.values->SenhaSistema) : QString());
+    autenticacao_->exec();
+    // However the dialog was closed, only the text decides.
+    const std::string codigo = fromQ(autenticacao_->edtSenha()->text());
+    const bool accepted = context_.codeAccepted && context_.codeAccepted(codigo);
+    if (!accepted) close();
+    return accepted;
+}
+
+void TfrmMarrowkite::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    QMetaObject::invokeMethod(this, [this] { formShow(); }, Qt::QueuedConnection);
+}
+
+}  // namespace mk::app

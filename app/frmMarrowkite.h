@@ -1,0 +1,94 @@
+#pragma once
+// TfrmMarrowkite: the main window with its warnings, status bar, menu and access dialog.
+#include <functional>
+#include <map>
+#include <vector>
+
+#include <QMainWindow>
+#include <QSet>
+
+#include "app/AppContext.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QDialog;
+
+namespace mk::app {
+
+class TfrmAutenticacao;
+class TfrmMarrowkite;
+
+// What a menu entry runs: opens a tool window (openWindow<T>) or runs a correction directly.
+using MenuHandler = void (*)(TfrmMarrowkite&);
+
+enum class MenuKind {
+    Menu,        // menu of the menu bar
+    Submenu,     // entry that opens a submenu
+    Entry,       // entry with a handler; disabled while its handler is missing
+    Check,       // entry with a check mark, toggled by each click
+    Inert,       // entry that does nothing when clicked
+    Hidden,      // entry that is not visible
+    Separator
+};
+
+struct MenuItem {
+    int level;             // 0 menu bar, 1 entry of a menu, 2 entry of a submenu
+    MenuKind kind;
+    const char* name;      // component name ("" for separators)
+    const char* caption;   // UTF-8
+    MenuHandler handler;   // nullptr: not available (the entry is disabled)
+};
+
+// The menu in display order (app/MenuTable.cpp).
+const std::vector<MenuItem>& menuItems();
+
+class TfrmMarrowkite : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMarrowkite(AppContext& context, QWidget* parent = nullptr);
+    ~TfrmMarrowkite() override;
+
+    AppContext& context() const { return context_; }
+
+    // Component lookups (menus by their component name, entries by theirs).
+    QAction* menuAction(const QString& name) const;
+    QMenu* menu(const QString& name) const;
+    QLabel* statusPanel(int index) const;
+    TfrmAutenticacao* accessDialog() const { return autenticacao_; }
+
+    // Check mark of "Verificar se ja foi Inicializado" (read by the initialisation).
+    bool verificarInicializacao() const;
+
+    // Gives an entry a handler (enables it); an empty handler disables it again.
+    void setHandler(const QString& name, std::function<void(TfrmMarrowkite&)> handler);
+
+    // Creates a tool window owned by this window and shows it modally; windows that delete
+    // themselves on close are gone when this returns. A failure to create it shows the error box.
+    void openToolWindow(const std::function<QDialog*(QWidget* owner)>& create);
+
+    template <class Window>
+    static void openWindow(TfrmMarrowkite& main) {
+        main.openToolWindow([&main](QWidget* owner) -> QDialog* { return new Window(owner, main.context()); });
+    }
+
+    // Show handler: status bar, caption, access dialog. Returns whether the code was accepted;
+    // a refused code closes the window.
+    bool formShow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildMenu();
+    void trigger(const QString& name);
+
+    AppContext& context_;
+    QLabel* panels_[2] = {nullptr, nullptr};
+    TfrmAutenticacao* autenticacao_ = nullptr;
+    std::map<QString, std::function<void(TfrmMarrowkite&)>> handlers_;
+    bool shown_ = false;
+    QSet<QString> entries_;
+};
+
+}  // namespace mk::app

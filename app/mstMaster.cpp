@@ -1,0 +1,164 @@
+#include "app/mstMaster.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "app/Controls.h"
+#include "app/Guard.h"
+#include "db/SystemValues.h"
+
+namespace mk::app {
+
+namespace {
+
+void restoreCursor() {
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+bool hasTagOne(const QWidget* w) {
+    bool ok = false;
+    return w->property("tag").toInt(&ok) == 1 && ok;
+}
+
+}  // namespace
+
+bool keepsKeys(const QWidget* focused, const QWidget* window) {
+    // The focus may sit in an inner part (the edit of a combo or date picker, a grid's cell editor).
+    for (const QWidget* w = focused; w && w != window; w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const DataMemo*>(w) ||
+            qobject_cast<const QTextEdit*>(w))
+            return true;
+        const bool tagged = qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+                            qobject_cast<const QLineEdit*>(w);
+        if (tagged && hasTagOne(w)) return true;
+    }
+    return false;
+}
+
+TmstMaster::TmstMaster(QWidget* owner, mk::SystemValues& values, const QString& componentName,
+                       const QString& caption)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      values_(values) {
+    setObjectName(componentName);
+    setWindowTitle(caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    setSizeGripEnabled(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    body_ = new QWidget(this);
+    body_->setObjectName(QStringLiteral("body"));
+    body_->setMinimumSize(378, 179 - 22);
+    layout->addWidget(body_);
+    stbStatus_ = new QStatusBar(this);
+    stbStatus_->setObjectName(QStringLiteral("stbStatus"));
+    stbStatus_->setSizeGripEnabled(false);
+    layout->addWidget(stbStatus_);
+
+    values_.Formulario = fromQ(componentName);
+    qApp->installEventFilter(this);
+}
+
+TmstMaster::~TmstMaster() {
+    qApp->removeEventFilter(this);
+}
+
+void TmstMaster::setStatus(const std::string& w1252) {
+    stbStatus_->showMessage(toQ(w1252));
+}
+
+std::string TmstMaster::status() const {
+    return fromQ(stbStatus_->currentMessage());
+}
+
+void TmstMaster::repaintNow() {
+    QCoreApplication::processEvents();
+}
+
+bool TmstMaster::runStep(std::initializer_list<QAbstractButton*> buttons, const std::function<void()>& step) {
+    std::vector<QPointer<QAbstractButton>> disabled;
+    for (QAbstractButton* b : buttons) {
+        if (b && b->isEnabled()) {
+            b->setEnabled(false);
+            disabled.emplace_back(b);
+        }
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        std::vector<QPointer<QAbstractButton>>& buttons;
+        ~Restore() {
+            restoreCursor();
+            for (auto& b : buttons)
+                if (b) b->setEnabled(true);
+        }
+    } restore{disabled};
+    return runGuarded(step, this);
+}
+
+bool TmstMaster::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->window() != this || !isVisible()) return false;
+    // Only the first delivery: to the focused control (or to the window when nothing has focus).
+    QWidget* focused = focusWidget();
+    const bool first = w == focused || (w == this && (!focused || focused == this));
+    if (!first) return false;
+    return handleKey(static_cast<QKeyEvent*>(event));
+}
+
+bool TmstMaster::handleKey(QKeyEvent* event) {
+    const int key = event->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool escape = key == Qt::Key_Escape;
+    if (!enter && !escape) return false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    if (keepsKeys(focusWidget(), this)) return false;
+    if (enter) {
+        focusNextChild();
+    } else {
+        close();
+    }
+    return true;
+}
+
+void TmstMaster::keyPressEvent(QKeyEvent* event) {
+    // No default or cancel button: keys the controls left unused end here.
+    QWidget::keyPressEvent(event);
+}
+
+void TmstMaster::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        if (QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+}
+
+void TmstMaster::closeEvent(QCloseEvent* event) {
+    restoreCursor();
+    QDialog::closeEvent(event);
+}
+
+void TmstMaster::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) restoreCursor();
+    QDialog::changeEvent(event);
+}
+
+}  // namespace mk::app
