@@ -1,0 +1,48 @@
+#pragma once
+// The tools' front end at the terminal: status texts and log lines on stdout, boxes and
+// questions through the terminal front end.
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "cli/Commands.h"
+#include "tools/ToolUi.h"
+
+namespace mk {
+class Session;
+class PreviewList;
+}
+
+namespace mk::cli {
+
+class TerminalToolUi : public ToolUi {
+public:
+    explicit TerminalToolUi(CommandContext& ctx) : ctx_(ctx) {}
+
+    void status(const std::string& text) override;
+    // Printed when it reaches the end, or at most once a second while it runs.
+    void progress(const std::string& text, long position, long total) override;
+    void log(const std::string& line) override { ctx_.out(line); }
+    bool confirm(const std::string& question) override;
+    void message(BoxKind kind, const std::string& text) override;
+    void repaint() override {}
+
+private:
+    void print(const std::string& text);
+
+    CommandContext& ctx_;
+    std::string last_;
+    std::chrono::steady_clock::time_point lastTime_{};
+};
+
+// The main session of a command that runs after the start-up.
+Session& sessao(CommandContext& ctx);
+
+// A preview list as the command prints it: the column names, then one row per line (tabs).
+void imprimirLista(CommandContext& ctx, const PreviewList& lista);
+
+// The value of an option "--name VALUE" or "--name=VALUE" of ctx.args (UTF-8 converted to
+// Windows-1252); nothing when absent. Throws mk::Error when the value is missing.
+std::optional<std::string> opcao(const CommandContext& ctx, const std::string& nome);
+
+}  // namespace mk::cli
