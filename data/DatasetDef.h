@@ -83,7 +83,7 @@ struct DefinicaoDataset {
     std::vector<Padrao> padroes;
 
     std::string mestre;         // master dataset ("tblClientes", "dtmController.tblClientes")
-    std::string parametro;      // the detail's parameter, taken from the master's column of the same name
+    std::string parametro;      // the detail's parameters ("A" or "A,B"), taken from the master's columns of the same names
     std::string vinculo;        // column of a new row that takes the master's value (empty: none)
     bool mestrePrimeiro = false;
 
@@ -99,6 +99,7 @@ struct DefinicaoDataset {
     std::vector<Calculado> calculados;
 
     std::string sql() const;    // select, where and order joined by line breaks
+    std::vector<std::string> parametros() const;
 };
 
 }  // namespace mk

@@ -30,6 +30,13 @@ ServicosDados servicosDaSessao(Session& sessao) {
     return s;
 }
 
+std::vector<std::string> DefinicaoDataset::parametros() const {
+    std::vector<std::string> v;
+    for (const std::string& p : split(parametro, ','))
+        if (!p.empty()) v.push_back(p);
+    return v;
+}
+
 // ---- registry
 
 void RegistroModulos::registrar(ModuloDados& modulo) {
@@ -148,7 +155,7 @@ Dataset* ModuloDados::mestre(const std::string& dataset) const {
 void ModuloDados::ligarMestres() {
     for (auto& e : entradas_) {
         if (e->def.mestre.empty() || e->ds->master()) continue;
-        if (Dataset* m = registro_->dataset(e->def.mestre, this)) e->ds->setMaster(m, {e->def.parametro});
+        if (Dataset* m = registro_->dataset(e->def.mestre, this)) e->ds->setMaster(m, e->def.parametros());
     }
 }
 
@@ -209,8 +216,9 @@ void ModuloDados::novaLinha(Entrada& e) {
         if (ds.hasField(p.coluna)) ds.setValue(p.coluna, valorPadrao(p));
     if (!e.def.vinculo.empty() && ds.hasField(e.def.vinculo)) {
         Dataset* m = ds.master();
-        if (m && m->active() && m->hasField(e.def.parametro)) {
-            const Value v = m->value(e.def.parametro);
+        const std::vector<std::string> ps = e.def.parametros();
+        if (m && m->active() && !ps.empty() && m->hasField(ps.front())) {
+            const Value v = m->value(ps.front());
             if (!v.isNull()) ds.setValue(e.def.vinculo, v);
         }
     }

@@ -152,6 +152,23 @@ std::string extensoEntreParenteses(Currency valor) {
     return "(" + palavras(valor) + ")";
 }
 
+std::string situacaoPagamento(const std::string& tpSituacao, Currency vlPagamento) {
+    if (tpSituacao != "A" && tpSituacao != "B") return tpSituacao;
+    return vlPagamento > Currency() ? "B" : "A";
+}
+
+Currency restoPagamentoParcial(Currency documento, Currency desconto, Currency pagamento) {
+    if (pagamento > Currency() && documento > desconto + pagamento) return documento - pagamento;
+    return {};
+}
+
+std::string descricaoPagamentoParcial(const std::string& descricao) { return "Pgt\xBA.Parc. - " + descricao; }
+
+std::string proximoCheque(const std::string& ultimo) {
+    return FormatarZeros(StrToInt64(ultimo) + 1, 6);
+}
+
+int64_t limitarParcelasPagamento(int64_t n) { return n > 12 ? 12 : (n < 1 ? 1 : n); }
 int64_t limitarParcelasRecebimento(int64_t n) { return n > 12 ? 12 : (n < 0 ? 0 : n); }
 int64_t limitarPrazo(int64_t n) { return n < 0 ? 0 : n; }
 int64_t limitarDia(int64_t n) { return n < 1 ? 1 : (n > 31 ? 31 : n); }

@@ -69,9 +69,23 @@ std::string extensoRecebimento(Currency valor);
 // "(words)" of an amount, plain brackets.
 std::string extensoEntreParenteses(Currency valor);
 
+// ---- Payables ----
+
+// Status of a payable after posting: "B" when something was paid, else "A"; other statuses are kept.
+std::string situacaoPagamento(const std::string& tpSituacao, Currency vlPagamento);
+// Rest of a partial payment (document minus payment, the discount not taken from it), or zero
+// when the payment is not partial.
+Currency restoPagamentoParcial(Currency documento, Currency desconto, Currency pagamento);
+// Description of the paid part of a partial payment.
+std::string descricaoPagamentoParcial(const std::string& descricao);
+// Next automatic cheque number after the account's last one ("000120" -> "000121"); throws
+// ConversionError when the account's number is empty or not a number.
+std::string proximoCheque(const std::string& ultimo);
+
 // ---- Receipt terms ----
 int64_t limitarParcelasRecebimento(int64_t nrParcelas);   // 0..12
 int64_t limitarPrazo(int64_t nrPrazo);                    // not below 0
 int64_t limitarDia(int64_t nrDia);                        // 1..31
+int64_t limitarParcelasPagamento(int64_t nrParcelas);     // 1..12
 
 }  // namespace mk::regras

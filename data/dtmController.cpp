@@ -468,6 +468,388 @@ std::vector<DefinicaoDataset> TdtmController::definicoes() {
             .mestrePrimeiro = true,
             .obrigatorios = {"ID_PRODUTO", "ID_FORNECEDOR"},
         },
+        // ---- payables and treasury
+        {
+            .nome = "tblPagamentos",
+            .tabela = "CTR_PAGAMENTOS",
+            .select = "SELECT * FROM CTR_PAGAMENTOS",
+            .where = "WHERE TP_PAGAMENTO = 'R'",
+            .order = "ORDER BY DT_VENCIMENTO",
+            .chave = "ID_PAGAMENTO",
+            .contador = "CTR_PAGAMENTOS",
+            .padroes = {valor("TP_PAGAMENTO", "R"), valor("TP_SITUACAO", "A"), hoje("DT_LANCAMENTO"),
+                        valor("TP_CONFERIDO", "N"), valor("TP_APROVADO", "N"), valor("TP_CONTABILIZAR", "N"),
+                        valor("TP_CUSTO", "N"), valor("TP_LIBERADO", "N"), valor("TP_COBRANCA", "N"),
+                        valor("TP_NOTAFISCAL", "N"), valor("TP_LANCAMENTO", "CTR")},
+            .calculados = {{"TX_EXTENSO", Calculado::Tipo::Texto, 150}},
+        },
+        {
+            .nome = "tblFornecedoresPagamentos",
+            .tabela = "CTR_PAGAMENTOS",
+            .select = "SELECT * FROM CTR_PAGAMENTOS",
+            .where = "WHERE ID_CONTA_CREDITO = :ID_PLANOCONTA",
+            .mestre = "tblFornecedores",
+            .parametro = "ID_PLANOCONTA",
+            .carimbos = Carimbos::Nenhum,
+            .somenteLeitura = true,
+        },
+        {
+            .nome = "tblChequesPagamentos",
+            .tabela = "CTR_PAGAMENTOS",
+            .select = "SELECT * FROM CTR_PAGAMENTOS",
+            .where = "WHERE ID_CHEQUE = :ID_CHEQUE",
+            .chave = "ID_PAGAMENTO",
+            .mestre = "tblCheques",
+            .parametro = "ID_CHEQUE",
+            .vinculo = "ID_CHEQUE",
+            .mestrePrimeiro = true,
+        },
+        {
+            .nome = "tblContratosPagamentos",
+            .tabela = "CTR_PAGAMENTOS",
+            .select = "SELECT * FROM CTR_PAGAMENTOS",
+            .where = "WHERE TP_PAGAMENTO = 'R'" "\n"
+                     "AND ID_LANCAMENTO = :ID_CONTRATO" "\n"
+                     "AND TP_LANCAMENTO = 'CNF'",
+            .order = "ORDER BY DT_VENCIMENTO",
+            .chave = "ID_PAGAMENTO",
+            .mestre = "tblContratosFornecedores",
+            .parametro = "ID_CONTRATO",
+        },
+        {
+            .nome = "tblCaixaPagamentos",
+            .tabela = "CTR_PAGAMENTOS",
+            .select = "SELECT" "\n"
+                      "ID_PAGAMENTO," "\n"
+                      "DT_PAGAMENTO," "\n"
+                      "ID_CONTA_CREDITO," "\n"
+                      "ID_CONTA_DEBITO," "\n"
+                      "ID_TIPOPAGAMENTO," "\n"
+                      "ID_CONTA_DESPESA," "\n"
+                      "TX_DESCRICAO," "\n"
+                      "VL_PAGAMENTO" "\n"
+                      "FROM CTR_PAGAMENTOS",
+            .where = "WHERE ID_CONTA_DEBITO = :ID_PLANOCONTA" "\n"
+                     "AND DT_PAGAMENTO = :DT_MOVIMENTO",
+            .order = "ORDER BY ID_CONTA_CREDITO",
+            .mestre = "tblCaixa",
+            .parametro = "ID_PLANOCONTA,DT_MOVIMENTO",
+            .carimbos = Carimbos::Nenhum,
+            .somenteLeitura = true,
+        },
+        {
+            .nome = "tblBancarioPagamentos",
+            .tabela = "CTR_PAGAMENTOS",
+            .select = "SELECT" "\n"
+                      "ID_PAGAMENTO," "\n"
+                      "DT_PAGAMENTO," "\n"
+                      "DT_DEBITO," "\n"
+                      "ID_CONTA_CREDITO," "\n"
+                      "ID_CONTA_DEBITO," "\n"
+                      "ID_TIPOPAGAMENTO," "\n"
+                      "ID_CONTA_DESPESA," "\n"
+                      "TX_DESCRICAO," "\n"
+                      "VL_PAGAMENTO," "\n"
+                      "ID_CHEQUE" "\n"
+                      "FROM CTR_PAGAMENTOS",
+            .where = "WHERE ID_CONTA_DEBITO = :ID_PLANOCONTA" "\n"
+                     "AND DT_DEBITO = :DT_MOVIMENTO",
+            .mestre = "tblBancario",
+            .parametro = "ID_PLANOCONTA,DT_MOVIMENTO",
+            .carimbos = Carimbos::Nenhum,
+            .somenteLeitura = true,
+        },
+        {
+            .nome = "tblPagamentosCheques",
+            .tabela = "CTR_RECEBIMENTOS",
+            .select = "SELECT * FROM CTR_RECEBIMENTOS",
+            .where = "WHERE ID_PAGAMENTO = :ID_PAGAMENTO",
+            .chave = "ID_RECEBIMENTO",
+            .mestre = "tblPagamentos",
+            .parametro = "ID_PAGAMENTO",
+            .vinculo = "ID_PAGAMENTO",
+        },
+        {
+            .nome = "tblPagamentosCustos",
+            .tabela = "CTR_PAGAMENTOS_CUSTOS",
+            .select = "SELECT * FROM CTR_PAGAMENTOS_CUSTOS",
+            .where = "WHERE ID_PAGAMENTO = :ID_PAGAMENTO",
+            .chave = "ID_CUSTO",
+            .contador = "CTR_PAGAMENTOS_CUSTOS",
+            .mestre = "tblPagamentos",
+            .parametro = "ID_PAGAMENTO",
+            .vinculo = "ID_PAGAMENTO",
+        },
+        {
+            .nome = "tblContratosFornecedores",
+            .tabela = "CTR_CONTRATOS_FORNECEDORES",
+            .select = "SELECT * FROM CTR_CONTRATOS_FORNECEDORES",
+            .chave = "ID_CONTRATO",
+            .contador = "CTR_CONTRATOS_FORNECEDORES",
+        },
+        {
+            .nome = "tblPrazosPagamento",
+            .tabela = "CTR_PRAZOSPAGAMENTO",
+            .select = "SELECT * FROM CTR_PRAZOSPAGAMENTO",
+            .where = "WHERE TP_PRAZO = 'P' OR TP_PRAZO = 'F'",
+            .order = "ORDER BY TX_DESCRICAO",
+            .chave = "ID_PRAZOPAGAMENTO",
+            .carimbos = Carimbos::Nenhum,
+        },
+        {
+            .nome = "tblPrazosPagamentoParc",
+            .tabela = "CTR_PRAZOSPAGAMENTO",
+            .select = "SELECT * FROM CTR_PRAZOSPAGAMENTO",
+            .where = "WHERE TP_PRAZO = 'P'",
+            .order = "ORDER BY TX_DESCRICAO",
+            .chave = "ID_PRAZOPAGAMENTO",
+            .contador = "CTR_PRAZOSPAGAMENTO",
+            .padroes = {valor("TP_PRAZO", "P"), valor("TP_SITUACAO", "A"), valor("NR_PARCELAS", 1), valor("NR_PRAZO_1", 1)},
+        },
+        {
+            .nome = "tblPrazosPagamentoFixo",
+            .tabela = "CTR_PRAZOSPAGAMENTO",
+            .select = "SELECT * FROM CTR_PRAZOSPAGAMENTO",
+            .where = "WHERE TP_PRAZO = 'F'",
+            .order = "ORDER BY TX_DESCRICAO",
+            .chave = "ID_PRAZOPAGAMENTO",
+            .contador = "CTR_PRAZOSPAGAMENTO",
+            .padroes = {valor("TP_PRAZO", "F"), valor("TP_SITUACAO", "A")},
+        },
+        {
+            .nome = "tblFormasPagamento",
+            .tabela = "CTR_FORMASPAGAMENTO",
+            .select = "SELECT *  FROM CTR_FORMASPAGAMENTO",
+            .order = "ORDER BY TX_DESCRICAO",
+            .chave = "ID_FORMAPAGAMENTO",
+            .contador = "CTR_FORMASPAGAMENTO",
+            .padroes = {valor("TP_SITUACAO", "A")},
+        },
+        {
+            .nome = "tblTiposPagamento",
+            .tabela = "CTR_TIPOSPAGAMENTO",
+            .select = "SELECT *  FROM CTR_TIPOSPAGAMENTO",
+            .order = "ORDER BY TX_DESCRICAO",
+            .chave = "ID_TIPOPAGAMENTO",
+            .contador = "CTR_TIPOSPAGAMENTO",
+            .padroes = {valor("TP_SITUACAO", "A")},
+        },
+        {
+            .nome = "tblContasBancarias",
+            .tabela = "CTR_CONTASBANCARIAS",
+            .select = "SELECT * FROM CTR_CONTASBANCARIAS",
+            .order = "ORDER BY TX_DESCRICAO",
+            .chave = "ID_CONTABANCARIA",
+            .contador = "CTR_CONTASBANCARIAS",
+            .padroes = {valor("TP_SITUACAO", "A"), valor("TP_DOCUMENTO", "S"), valor("CD_DOCUMENTO", "00000"),
+                        valor("TP_IMPRESSAO_CHEQUES", "W")},
+        },
+        {
+            .nome = "tblCheques",
+            .tabela = "CTR_CHEQUES",
+            .select = "SELECT * FROM CTR_CHEQUES",
+            .where = "WHERE ID_CONTABANCARIA = :ID_CONTABANCARIA",
+            .order = "ORDER BY CD_CHEQUE",
+            .chave = "ID_CHEQUE",
+            .contador = "CTR_CHEQUES",
+            .padroes = {valor("TP_SITUACAO", "A"), hoje("DT_EMISSAO"), hoje("DT_VENCIMENTO")},
+            .mestre = "tblContasBancarias",
+            .parametro = "ID_CONTABANCARIA",
+            .vinculo = "ID_CONTABANCARIA",
+            .calculados = {{"TX_EXTENSO", Calculado::Tipo::Texto, 150}, {"TX_CONTABANCARIA", Calculado::Tipo::Texto, 60}},
+        },
+        {
+            .nome = "tblBancarioEmitidos",
+            .tabela = "CTR_CHEQUES",
+            .select = "SELECT * FROM CTR_CHEQUES",
+            .where = "WHERE ID_CONTABANCARIA = :ID_CONTABANCARIA" "\n"
+                     "AND DT_EMISSAO = :DT_MOVIMENTO",
+            .order = "ORDER BY CD_CHEQUE",
+            .mestre = "tblBancario",
+            .parametro = "ID_CONTABANCARIA,DT_MOVIMENTO",
+            .carimbos = Carimbos::Nenhum,
+            .somenteLeitura = true,
+        },
+        {
+            .nome = "tblBancarioCompensados",
+            .tabela = "CTR_CHEQUES",
+            .select = "SELECT * FROM CTR_CHEQUES",
+            .where = "WHERE ID_CONTABANCARIA = :ID_CONTABANCARIA" "\n"
+                     "AND DT_COMPENSACAO = :DT_MOVIMENTO",
+            .order = "ORDER BY CD_CHEQUE",
+            .mestre = "tblBancario",
+            .parametro = "ID_CONTABANCARIA,DT_MOVIMENTO",
+            .carimbos = Carimbos::Nenhum,
+            .somenteLeitura = true,
+        },
+        {
+            .nome = "tblBancario",
+            .tabela = "CTR_BANCARIO",
+            .select = "SELECT * FROM CTR_BANCARIO",
+            .where = "WHERE ID_CONTABANCARIA = :ID_CONTABANCARIA",
+            .order = "ORDER BY DT_MOVIMENTO",
+            .chave = "ID_MOVIMENTO",
+            .contador = "CTR_BANCARIO",
+            .padroes = {valor("TP_SITUACAO", "A")},
+            .mestre = "tblContasBancarias",
+            .parametro = "ID_CONTABANCARIA",
+            .vinculo = "ID_CONTABANCARIA",
+            .calculados = {{"ID_PLANOCONTA", Calculado::Tipo::Inteiro, 0}},
+        },
+        {
+            .nome = "tblContasCaixa",
+            .tabela = "CTR_CONTASCAIXA",
+            .select = "SELECT * FROM  CTR_CONTASCAIXA",
+            .order = "ORDER BY TX_DESCRICAO",
+            .chave = "ID_CONTACAIXA",
+            .contador = "CTR_CONTASCAIXA",
+            .padroes = {valor("TP_SITUACAO", "A")},
+        },
+        {
+            .nome = "tblCaixa",
+            .tabela = "CTR_CAIXA",
+            .select = "SELECT * FROM CTR_CAIXA",
+            .where = "WHERE ID_CONTACAIXA = :ID_CONTACAIXA",
+            .order = "ORDER BY DT_MOVIMENTO",
+            .chave = "ID_MOVIMENTO",
+            .contador = "CTR_CAIXA",
+            .padroes = {valor("TP_SITUACAO", "A")},
+            .mestre = "tblContasCaixa",
+            .parametro = "ID_CONTACAIXA",
+            .vinculo = "ID_CONTACAIXA",
+            .calculados = {{"ID_PLANOCONTA", Calculado::Tipo::Inteiro, 0}},
+        },
+        {
+            .nome = "tblCaixaRecebimentos",
+            .tabela = "CTR_RECEBIMENTOS",
+            .select = "SELECT * FROM CTR_RECEBIMENTOS",
+            .where = "WHERE ID_CONTA_CREDITO = :ID_PLANOCONTA" "\n"
+                     "AND DT_RECEBIMENTO = :DT_MOVIMENTO",
+            .mestre = "tblCaixa",
+            .parametro = "ID_PLANOCONTA,DT_MOVIMENTO",
+            .carimbos = Carimbos::Nenhum,
+            .somenteLeitura = true,
+        },
+        {
+            .nome = "tblBancarioRecebimentos",
+            .tabela = "CTR_RECEBIMENTOS",
+            .select = "SELECT * FROM CTR_RECEBIMENTOS",
+            .where = "WHERE ID_CONTA_CREDITO = :ID_PLANOCONTA" "\n"
+                     "AND DT_CREDITO = :DT_MOVIMENTO",
+            .mestre = "tblBancario",
+            .parametro = "ID_PLANOCONTA,DT_MOVIMENTO",
+            .carimbos = Carimbos::Nenhum,
+            .somenteLeitura = true,
+        },
+        {
+            .nome = "tblTransferencias",
+            .tabela = "CTR_TRANSFERENCIAS",
+            .select = "SELECT * FROM CTR_TRANSFERENCIAS",
+            .chave = "ID_TRANSFERENCIA",
+            .contador = "CTR_TRANSFERENCIAS",
+        },
+        {
+            .nome = "tblChequesTransferencias",
+            .tabela = "CTR_TRANSFERENCIAS",
+            .select = "SELECT * FROM CTR_TRANSFERENCIAS",
+            .where = "WHERE ID_CHEQUE = :ID_CHEQUE",
+            .chave = "ID_TRANSFERENCIA",
+            .contador = "CTR_TRANSFERENCIAS",
+            .padroes = {corrente("DT_TRANSFERENCIA", "tblCheques.DT_EMISSAO"),
+                        corrente("ID_CONTA_DEBITO", "tblContasBancarias.ID_PLANOCONTA")},
+            .mestre = "tblCheques",
+            .parametro = "ID_CHEQUE",
+            .vinculo = "ID_CHEQUE",
+            .mestrePrimeiro = true,
+        },
+        {
+            .nome = "tblCaixaTransferencias",
+            .tabela = "CTR_TRANSFERENCIAS",
+            .select = "SELECT" "\n"
+                      "ID_TRANSFERENCIA," "\n"
+                      "DT_TRANSFERENCIA," "\n"
+                      "TX_DESCRICAO," "\n"
+                      "ID_CONTA_CREDITO," "\n"
+                      "ID_CONTA_DEBITO," "\n"
+                      "ID_FORMAPAGAMENTO," "\n"
+                      "VL_TRANSFERENCIA" "\n"
+                      "FROM CTR_TRANSFERENCIAS",
+            .where = "WHERE (ID_CONTA_DEBITO = :ID_PLANOCONTA OR ID_CONTA_CREDITO = :ID_PLANOCONTA)" "\n"
+                     "AND DT_TRANSFERENCIA = :DT_MOVIMENTO",
+            .mestre = "tblCaixa",
+            .parametro = "ID_PLANOCONTA,DT_MOVIMENTO",
+            .carimbos = Carimbos::Nenhum,
+            .somenteLeitura = true,
+        },
+        {
+            .nome = "tblBancarioTransferencias",
+            .tabela = "CTR_TRANSFERENCIAS",
+            .select = "SELECT" "\n"
+                      "ID_TRANSFERENCIA," "\n"
+                      "DT_TRANSFERENCIA," "\n"
+                      "TX_DESCRICAO," "\n"
+                      "ID_CONTA_CREDITO," "\n"
+                      "ID_CONTA_DEBITO," "\n"
+                      "ID_FORMAPAGAMENTO," "\n"
+                      "VL_TRANSFERENCIA" "\n"
+                      "FROM CTR_TRANSFERENCIAS",
+            .where = "WHERE (ID_CONTA_DEBITO = :ID_PLANOCONTA OR ID_CONTA_CREDITO = :ID_PLANOCONTA)" "\n"
+                     "AND DT_TRANSFERENCIA = :DT_MOVIMENTO",
+            .mestre = "tblBancario",
+            .parametro = "ID_PLANOCONTA,DT_MOVIMENTO",
+            .carimbos = Carimbos::Nenhum,
+            .somenteLeitura = true,
+        },
+        {
+            .nome = "tblFinanciamentos",
+            .tabela = "CTR_FINANCIAMENTOS",
+            .select = "SELECT * FROM CTR_FINANCIAMENTOS",
+            .order = "ORDER BY TX_DESCRICAO",
+            .chave = "ID_FINANCIAMENTO",
+            .contador = "CTR_FINANCIAMENTOS",
+            .padroes = {valor("TP_SITUACAO", "A")},
+        },
+        {
+            .nome = "tblCarteiras",
+            .tabela = "CTR_CARTEIRAS",
+            .select = "SELECT * FROM CTR_CARTEIRAS ORDER BY CD_CARTEIRA",
+            .chave = "ID_CARTEIRA",
+            .carimbos = Carimbos::Nenhum,
+        },
+        {
+            .nome = "tblRemessas",
+            .tabela = "CTR_REMESSAS",
+            .select = "SELECT * FROM CTR_REMESSAS",
+            .where = "WHERE ID_CONTABANCARIA = :ID_CONTABANCARIA",
+            .chave = "ID_REMESSA",
+            .contador = "CTR_REMESSAS",
+            .padroes = {usuario("ID_USUARIO"), corrente("ID_CONTABANCARIA", "tblContasBancarias.ID_CONTABANCARIA"),
+                        agora("DT_CRIACAO")},
+            .mestre = "tblContasBancarias",
+            .parametro = "ID_CONTABANCARIA",
+            .carimbos = Carimbos::Nenhum,
+        },
+        {
+            .nome = "tblPatrimonio",
+            .tabela = "CTR_PATRIMONIO",
+            .select = "SELECT * FROM CTR_PATRIMONIO",
+            .order = "ORDER BY TX_DESCRICAO",
+            .carimbos = Carimbos::Nenhum,
+        },
+        {
+            .nome = "tblPatrimonioHistorico",
+            .tabela = "CTR_PATRIMONIO_HISTORICO",
+            .select = "SELECT * FROM CTR_PATRIMONIO_HISTORICO",
+            .order = "ORDER BY DT_ENTRADA",
+            .carimbos = Carimbos::Nenhum,
+        },
+        {
+            .nome = "tblPatrimonioManutencao",
+            .tabela = "CTR_PATRIMONIO_MANUTENCAO",
+            .select = "SELECT * FROM CTR_PATRIMONIO_MANUTENCAO",
+            .order = "ORDER BY DT_MANUTENCAO",
+            .carimbos = Carimbos::Nenhum,
+        },
     };
 }
 
@@ -492,6 +874,22 @@ TdtmController::TdtmController(Connection& conexao, ServicosDados& servicos, Reg
     regras("tblContratosRecebimentos").antesPostar.push_back(liga(&TdtmController::tblContratosRecebimentosBeforePost));
     regras("tblPrazosRecebimentoParc").antesPostar.push_back(liga(&TdtmController::tblPrazosRecebimentoParcBeforePost));
     regras("tblPrazosRecebimentoFixo").antesPostar.push_back(liga(&TdtmController::tblPrazosRecebimentoFixoBeforePost));
+    for (const char* conta : {"tblContasBancarias", "tblContasCaixa"}) {
+        regras(conta).antesExcluir.push_back(liga(&TdtmController::contaBeforeDelete));
+        regras(conta).aposExcluir.push_back(liga(&TdtmController::contaAfterDelete));
+    }
+    regras("tblPagamentos").antesPostar.push_back(liga(&TdtmController::tblPagamentosBeforePost));
+    regras("tblPagamentos").aposPostar.push_back(liga(&TdtmController::tblPagamentosAfterPost));
+    regras("tblPagamentos").calcular.push_back(liga(&TdtmController::tblPagamentosCalcFields));
+    regras("tblCheques").antesPostar.push_back(liga(&TdtmController::tblChequesBeforePost));
+    regras("tblCheques").calcular.push_back(liga(&TdtmController::tblChequesCalcFields));
+    regras("tblCaixa").aposPostar.push_back(liga(&TdtmController::tblCaixaAfterPost));
+    regras("tblBancario").aposPostar.push_back(liga(&TdtmController::tblBancarioAfterPost));
+    regras("tblCaixa").calcular.push_back(liga(&TdtmController::tblCaixaCalcFields));
+    regras("tblBancario").calcular.push_back(liga(&TdtmController::tblBancarioCalcFields));
+    regras("tblPrazosPagamentoParc").antesPostar.push_back(liga(&TdtmController::tblPrazosPagamentoParcBeforePost));
+    regras("tblPrazosPagamentoFixo").antesPostar.push_back(liga(&TdtmController::tblPrazosPagamentoFixoBeforePost));
+    regras("tblRecebimentos").aposPostar.push_back(liga(&TdtmController::tblRecebimentosAfterPost));
     registro.registrar(*this);
 }
 
@@ -644,6 +1042,102 @@ void TdtmController::tblPrazosRecebimentoParcBeforePost(Dataset& ds) {
 
 void TdtmController::tblPrazosRecebimentoFixoBeforePost(Dataset& ds) {
     limitar(ds, "NR_DIA", regras::limitarDia);
+}
+
+void TdtmController::tblPrazosPagamentoParcBeforePost(Dataset& ds) {
+    limitar(ds, "NR_PARCELAS", regras::limitarParcelasPagamento);
+    limitar(ds, "NR_PRAZO_1", regras::limitarPrazo);
+}
+
+void TdtmController::tblPrazosPagamentoFixoBeforePost(Dataset& ds) {
+    limitar(ds, "NR_DIA", regras::limitarDia);
+}
+
+void TdtmController::tblPagamentosBeforePost(Dataset& ds) {
+    resto_.reset();
+    const Currency pago = ds.value("VL_PAGAMENTO").asCurrency();
+    const std::string situacao = ds.value("TP_SITUACAO").asString();
+    const std::string nova = regras::situacaoPagamento(situacao, pago);
+    if (nova != situacao) ds.setValue("TP_SITUACAO", nova);
+
+    const Currency resto = regras::restoPagamentoParcial(ds.value("VL_DOCUMENTO").asCurrency(),
+                                                         ds.value("VL_DESCONTO").asCurrency(), pago);
+    if (resto == Currency()) return;
+    ds.setValue("TX_DESCRICAO", regras::descricaoPagamentoParcial(ds.value("TX_DESCRICAO").asString()));
+    ds.setValue("VL_DOCUMENTO", pago.toDouble());
+    Resto r;
+    r.valor = resto;
+    for (const char* c : {"ID_CONTA_CREDITO", "ID_CONTA_DESPESA", "ID_CENTROCUSTO", "TX_DESCRICAO", "DT_EMISSAO",
+                          "DT_LANCAMENTO", "ID_TIPODOCUMENTO", "CD_CREDITO", "ID_FORMA_CREDITO", "ID_LANCAMENTO",
+                          "TP_LANCAMENTO"})
+        r.copias.emplace_back(c, ds.value(c));
+    r.copias.emplace_back("DT_VENCIMENTO", ds.value("DT_PAGAMENTO"));
+    resto_ = std::move(r);
+}
+
+// The rest of a partial payment becomes a new open payable, due on the payment date.
+void TdtmController::tblPagamentosAfterPost(Dataset& ds) {
+    if (!resto_) return;
+    const Resto r = std::move(*resto_);
+    resto_.reset();
+    ds.append();
+    ds.setValue("VL_DOCUMENTO", r.valor.toDouble());
+    for (const auto& [coluna, v] : r.copias) ds.setValue(coluna, v);
+    ds.post();
+}
+
+void TdtmController::tblPagamentosCalcFields(Dataset& ds) {
+    ds.setValue("TX_EXTENSO", regras::extensoRecebimento(ds.value("VL_PAGAMENTO").asCurrency()));
+}
+
+void TdtmController::tblChequesBeforePost(Dataset& ds) {
+    if (ds.state() != DatasetState::Insert) return;
+    Dataset& conta = tbl("tblContasBancarias");
+    if (!conta.active() || conta.value("TP_CHEQUE").asString() != "A") return;
+    const std::string numero = regras::proximoCheque(conta.value("CD_CHEQUE").asString());
+    ds.setValue("CD_CHEQUE", numero);
+    conta.edit();
+    conta.setValue("CD_CHEQUE", numero);
+    conta.post();
+}
+
+void TdtmController::tblChequesCalcFields(Dataset& ds) {
+    ds.setValue("TX_EXTENSO", regras::extensoRecebimento(ds.value("VL_CHEQUE").asCurrency()));
+    Dataset& conta = tbl("tblContasBancarias");
+    ds.setValue("TX_CONTABANCARIA", conta.active() ? conta.value("TX_DESCRICAO") : Value());
+}
+
+namespace {
+void saldo(Dataset& movimento, Dataset& conta, const char* colunaSaldo) {
+    if (!conta.active() || conta.isEmpty()) return;
+    conta.edit();
+    conta.setValue(colunaSaldo, movimento.value("VL_SALDO_ATUAL"));
+    conta.setValue("DT_SALDO", movimento.value("DT_MOVIMENTO"));
+    conta.post();
+}
+}  // namespace
+
+void TdtmController::tblCaixaAfterPost(Dataset& ds) { saldo(ds, tbl("tblContasCaixa"), "VL_SALDO"); }
+void TdtmController::tblBancarioAfterPost(Dataset& ds) { saldo(ds, tbl("tblContasBancarias"), "VL_SALDO_BANCARIO"); }
+
+void TdtmController::tblCaixaCalcFields(Dataset& ds) {
+    Dataset& conta = tbl("tblContasCaixa");
+    ds.setValue("ID_PLANOCONTA", conta.active() ? conta.value("ID_PLANOCONTA") : Value());
+}
+
+void TdtmController::tblBancarioCalcFields(Dataset& ds) {
+    Dataset& conta = tbl("tblContasBancarias");
+    ds.setValue("ID_PLANOCONTA", conta.active() ? conta.value("ID_PLANOCONTA") : Value());
+}
+
+void TdtmController::tblRecebimentosAfterPost(Dataset& ds) {
+    Dataset& pagamentos = tbl("tblPagamentos");
+    if (!pagamentos.active() || ds.value("TP_SITUACAO").asString() != "B") return;
+    if (!pagamentos.locate("ID_RECEBIMENTO", ds.value("ID_RECEBIMENTO"))) return;
+    pagamentos.edit();
+    pagamentos.setValue("DT_PAGAMENTO", ds.value("DT_RECEBIMENTO"));
+    pagamentos.setValue("VL_PAGAMENTO", pagamentos.value("VL_DOCUMENTO"));
+    pagamentos.post();
 }
 
 }  // namespace mk

@@ -35,6 +35,20 @@ public:
     void tblPrazosRecebimentoParcBeforePost(Dataset& ds);
     void tblPrazosRecebimentoFixoBeforePost(Dataset& ds);
 
+    // Payables and treasury.
+    void tblPagamentosBeforePost(Dataset& ds);        // status and partial payment
+    void tblPagamentosAfterPost(Dataset& ds);         // the rest of a partial payment
+    void tblPagamentosCalcFields(Dataset& ds);
+    void tblChequesBeforePost(Dataset& ds);           // automatic cheque number
+    void tblChequesCalcFields(Dataset& ds);
+    void tblCaixaAfterPost(Dataset& ds);              // balance of the cash account
+    void tblBancarioAfterPost(Dataset& ds);           // balance of the bank account
+    void tblCaixaCalcFields(Dataset& ds);
+    void tblBancarioCalcFields(Dataset& ds);
+    void tblPrazosPagamentoParcBeforePost(Dataset& ds);
+    void tblPrazosPagamentoFixoBeforePost(Dataset& ds);
+    void tblRecebimentosAfterPost(Dataset& ds);       // settlement of a linked payable
+
     static std::vector<DefinicaoDataset> definicoes();
 
 private:
@@ -42,6 +56,13 @@ private:
     DateTime dataHoje() const;
 
     Value contaExcluida_;    // ID_PLANOCONTA of the row being deleted
+
+    // The paid part of a partial payment, kept from before its post to just after it.
+    struct Resto {
+        Currency valor;
+        std::vector<std::pair<std::string, Value>> copias;
+    };
+    std::optional<Resto> resto_;
 };
 
 }  // namespace mk

@@ -1,5 +1,6 @@
 // Record rules with logic of their own, as plain functions (no database).
 #include "data/Regras.h"
+#include "util/Errors.h"
 #include "util/Text.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,45 @@ TEST(RegrasPrazos, Limites) {
     for (auto [v, e] : dias) EXPECT_EQ(regras::limitarDia(v), e) << v;
     EXPECT_EQ(regras::limitarPrazo(-5), 0);
     EXPECT_EQ(regras::limitarPrazo(30), 30);
+}
+
+}  // namespace
+
+namespace {
+
+using mk::Currency;
+namespace regras = mk::regras;
+
+TEST(RegrasPagamentos, SituacaoRestoECheque) {
+    const auto R = [](const char* t) { return Currency::parse(t); };
+    EXPECT_EQ(regras::situacaoPagamento("A", R("0,01")), "B");
+    EXPECT_EQ(regras::situacaoPagamento("B", R("0")), "A");
+    EXPECT_EQ(regras::situacaoPagamento("C", R("10")), "C");
+
+    struct Caso {
+        const char *documento, *desconto, *pago, *resto;
+    };
+    const Caso casos[] = {
+        {"300", "0", "100", "200"},
+        {"300", "50", "250", "0"},     // discount plus payment cover the document
+        {"300", "20", "250", "50"},    // the discount is not taken from the rest
+        {"300", "0", "0", "0"},
+        {"300", "0", "300", "0"},
+        {"300", "0", "400", "0"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(regras::restoPagamentoParcial(R(c.documento), R(c.desconto), R(c.pago)), R(c.resto))
+            << c.documento << " " << c.desconto << " " << c.pago;
+    EXPECT_EQ(mk::win1252ToUtf8(regras::descricaoPagamentoParcial("Luz")), "Pgtº.Parc. - Luz");
+
+    EXPECT_EQ(regras::proximoCheque("000120"), "000121");
+    EXPECT_EQ(regras::proximoCheque("999999"), "1000000");
+    EXPECT_EQ(regras::proximoCheque("7"), "000008");
+    EXPECT_THROW(regras::proximoCheque(""), mk::ConversionError);
+    EXPECT_THROW(regras::proximoCheque("12a"), mk::ConversionError);
+
+    const std::pair<int64_t, int64_t> parcelas[] = {{0, 1}, {-1, 1}, {1, 1}, {12, 12}, {13, 12}};
+    for (auto [v, e] : parcelas) EXPECT_EQ(regras::limitarParcelasPagamento(v), e) << v;
 }
 
 }  // namespace
