@@ -25,6 +25,7 @@ struct CommandContext {
     bool sim = false;                 // --sim: questions are answered "Sim"
     TerminalFrontEnd* fe = nullptr;
     Startup* startup = nullptr;       // null for commands that do not need the database
+    std::optional<std::string> senha; // --senha (Windows-1252), for commands that check the code without the database
 
     // Output at the terminal; texts are Windows-1252 and converted to UTF-8.
     void out(const std::string& linha) const;    // stdout: log lines, status texts, results

@@ -125,6 +125,8 @@ int main(int argc, char** argv)
 
     // An error that escapes a command ends it with its message, as the windows' error box does.
     try {
+        if (senha)
+            ctx.senha = mk::utf8ToWin1252(*senha);
         if (comando->needs == Needs::Nothing)
             return comando->run(ctx);
         std::optional<std::string> codigo;

@@ -245,8 +245,12 @@ TEST_F(ConverterConvenioTest, ReplacementDocumentsAreCheckedFirst) {
     settings.set(DocumentosSubstitutosSettings::kCpf, teste::kCpfSubstituto);
     settings.set(DocumentosSubstitutosSettings::kCnpj, teste::kCnpjSubstituto);
     const DocumentosSubstitutosSettings deSettings(settings);
-    if (!std::getenv("MARROWKITE_CPF_SUBSTITUTO")) EXPECT_EQ(deSettings.cpfSubstituto(), teste::kCpfSubstituto);
-    if (!std::getenv("MARROWKITE_CNPJ_SUBSTITUTO")) EXPECT_EQ(deSettings.cnpjSubstituto(), teste::kCnpjSubstituto);
+    if (!std::getenv("MARROWKITE_CPF_SUBSTITUTO")) {
+        EXPECT_EQ(deSettings.cpfSubstituto(), teste::kCpfSubstituto);
+    }
+    if (!std::getenv("MARROWKITE_CNPJ_SUBSTITUTO")) {
+        EXPECT_EQ(deSettings.cnpjSubstituto(), teste::kCnpjSubstituto);
+    }
 }
 
 TEST(ConverterConvenioMunicipios, TableInAnyCaseAndAccents) {
