@@ -1,12 +1,15 @@
 #pragma once
-// What the windows reach of the rest of the program: the system values, the front end and the
-// readings of the main window. main.cpp fills it from the start-up modules; tests fill it by hand.
+// What the windows reach of the rest of the program: the system values, the front end, the
+// start-up modules and the readings of the main window. main.cpp fills it from the start-up;
+// tests fill it by hand.
 #include <functional>
 #include <string>
 
 namespace mk {
 struct SystemValues;
 class FrontEnd;
+class Startup;
+class Session;
 }  // namespace mk
 
 namespace mk::app {
@@ -14,12 +17,17 @@ namespace mk::app {
 struct AppContext {
     mk::SystemValues* values = nullptr;
     mk::FrontEnd* frontEnd = nullptr;
-    // CD_VERSAO of the first row of SIS_VERSAO (empty without rows).
-    std::function<std::string()> databaseVersion;
+    // The modules created at start-up (system data module with the main session, data modules).
+    mk::Startup* startup = nullptr;
+    // Text of the main window's second status panel: "Dados: " + BancoDados + " (" + CD_VERSAO + ")".
+    std::function<std::string()> statusDados;
     // TX_NOME of the first row of SIS_EMPRESA (empty without rows).
     std::function<std::string()> companyName;
     // Whether a text is exactly one of the accepted access codes.
     std::function<bool(const std::string&)> codeAccepted;
+
+    // The main session; throws mk::Error when the program runs without a database (tests).
+    mk::Session& session() const;
 };
 
 }  // namespace mk::app

@@ -173,8 +173,7 @@ bool TfrmMarrowkite::formShow() {
     const std::string banco = context_.values ? context_.values->BancoDados : std::string();
     // A failed reading shows its error; the access dialog runs all the same.
     runGuarded([&] {
-        const std::string versao = context_.databaseVersion ? context_.databaseVersion() : std::string();
-        panels_[1]->setText(toQ("Dados: " + banco + " (" + versao + ")"));
+        panels_[1]->setText(toQ(context_.statusDados ? context_.statusDados() : "Dados: " + banco + " ()"));
     }, this);
     runGuarded([&] {
         const std::string empresa = context_.companyName ? context_.companyName() : std::string();

@@ -1,7 +1,88 @@
+// Marrowkite: the Qt program. Start-up order: system data module (configuration, connection
+// step), main window, data modules, hidden windows; then the message loop shows the main window
+// maximised and its access dialog.
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "app/AppContext.h"
+#include "app/FrontEndQt.h"
+#include "app/QtText.h"
+#include "app/frmAutenticacao.h"
+#include "app/frmMarrowkite.h"
+#include "data/Startup.h"
+#include "util/Text.h"
+
+namespace {
+
+// MARROWKITE_AUTOTESTE=1 (checks of the installed program): OK is pressed on the access dialog
+// as it is shown (the code must still be an accepted one), and once the main window is in use
+// its caption and status text are printed and the program ends. A refused code ends it as usual.
+bool autoteste() {
+    const char* v = std::getenv("MARROWKITE_AUTOTESTE");
+    return v && std::string(v) == "1";
+}
+
+void conduzirAutoteste(mk::app::TfrmMarrowkite& janela) {
+    auto* timer = new QTimer(&janela);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, &janela, [timer, &janela] {
+        if (auto* d = janela.accessDialog(); d && d->isVisible()) {
+            d->btnOK()->click();
+            return;
+        }
+        if (janela.accessDialog() && janela.isVisible() && !QApplication::activeModalWidget()) {
+            timer->stop();
+            std::cout << "janela principal: " << janela.windowTitle().toStdString() << '\n'
+                      << "status: " << janela.statusPanel(1)->text().toStdString() << std::endl;
+            janela.close();
+        }
+    });
+    timer->start();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Marrowkite"));
-    return 0;
+    app.setApplicationName(mk::app::applicationTitle());
+
+    mk::app::QtFrontEnd frontEnd;
+    std::optional<std::string> primeiro;
+    if (argc > 1) primeiro = mk::utf8ToWin1252(argv[1]);
+
+    mk::Startup startup(frontEnd, mk::ParametrosSistema::doPrograma(primeiro));
+    mk::app::AppContext context;
+    context.frontEnd = &frontEnd;
+    context.startup = &startup;
+    std::unique_ptr<mk::app::TfrmMarrowkite> janela;
+
+    mk::Startup::Ganchos ganchos;
+    ganchos.janelaPrincipal = [&](mk::TdtmSistema& sistema) {
+        context.values = &sistema.valores();
+        context.statusDados = [&sistema] { return sistema.textoStatusDados(); };
+        context.companyName = [&sistema] { return sistema.nomeEmpresa(); };
+        context.codeAccepted = [&sistema](const std::string& codigo) { return sistema.codigoAceito(codigo); };
+        janela = std::make_unique<mk::app::TfrmMarrowkite>(context);
+    };
+    try {
+        startup.executar(ganchos);
+    } catch (const std::exception& e) {
+        // Anything the start-up did not handle itself: shown, and the program does not go on.
+        frontEnd.showMessage(mk::BoxKind::Plain, e.what(), mk::app::fromQ(mk::app::applicationTitle()));
+        return 1;
+    }
+
+    if (autoteste()) conduzirAutoteste(*janela);
+    janela->showMaximized();
+    return app.exec();
 }

@@ -282,26 +282,29 @@ private slots:
     }
 
     void showFillsStatusAndCaption_data() {
-        QTest::addColumn<QString>("versao");
+        QTest::addColumn<QString>("statusText");   // the status text read from the database, or "<none>"
         QTest::addColumn<QString>("empresa");
         QTest::addColumn<QString>("panel");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("seeded company") << "2.80" << "NOME DA EMPRESA"
+        QTest::newRow("seeded company") << "Dados: localhost:/dados/base.fdb (2.80)" << "NOME DA EMPRESA"
                                         << "Dados: localhost:/dados/base.fdb (2.80)"
                                         << "Tarvossa Marrowkite - NOME DA EMPRESA";
-        QTest::newRow("no rows") << "" << "" << "Dados: localhost:/dados/base.fdb ()" << "Tarvossa Marrowkite - ";
-        QTest::newRow("accented company") << "2.8" << u8("TV A CABO SÃO JOSÉ LTDA")
-                                          << "Dados: localhost:/dados/base.fdb (2.8)"
+        QTest::newRow("no rows") << "Dados: localhost:/dados/base.fdb ()" << ""
+                                 << "Dados: localhost:/dados/base.fdb ()" << "Tarvossa Marrowkite - ";
+        QTest::newRow("no reading") << "<none>" << "X" << "Dados: localhost:/dados/base.fdb ()" << "Tarvossa Marrowkite - X";
+        QTest::newRow("accented company") << u8("Dados: /srv/São José/base.fdb (2.8)") << u8("TV A CABO SÃO JOSÉ LTDA")
+                                          << u8("Dados: /srv/São José/base.fdb (2.8)")
                                           << u8("Tarvossa Marrowkite - TV A CABO SÃO JOSÉ LTDA");
     }
 
     void showFillsStatusAndCaption() {
-        QFETCH(QString, versao);
+        QFETCH(QString, statusText);
         QFETCH(QString, empresa);
         QFETCH(QString, panel);
         QFETCH(QString, caption);
         reset();
-        context.databaseVersion = [&] { return mk::utf8ToWin1252(versao.toStdString()); };
+        if (statusText != "<none>")
+            context.statusDados = [&] { return mk::utf8ToWin1252(statusText.toStdString()); };
         context.companyName = [&] { return mk::utf8ToWin1252(empresa.toStdString()); };
         context.codeAccepted = [](const std::string& c) { return c == "1"; };
         values.SenhaSistema = "1";
@@ -314,7 +317,7 @@ private slots:
 
     void failedReadingStillAsksForTheCode() {
         reset();
-        context.databaseVersion = []() -> std::string { throw mk::Error("falha na leitura"); };
+        context.statusDados = []() -> std::string { throw mk::Error("falha na leitura"); };
         context.companyName = [] { return std::string("EMPRESA"); };
         context.codeAccepted = [](const std::string&) { return false; };
         TfrmMarrowkite w(context);

@@ -1,0 +1,41 @@
+#pragma once
+// The tools' front end in a tool window: status bar (or a status label), log memo, progress
+// bar, boxes, repaint and the hourglass cursor.
+#include <QPointer>
+
+#include "tools/ToolUi.h"
+
+class QLabel;
+
+namespace mk::app {
+
+class TmstMaster;
+class LogMemo;
+class ProgressBar;
+
+class WindowToolUi : public mk::ToolUi {
+public:
+    // The status goes to the window's status bar; log lines to log (when given); progress also
+    // moves bar (when given).
+    explicit WindowToolUi(TmstMaster& window, LogMemo* log = nullptr, ProgressBar* bar = nullptr);
+
+    // Status texts go to this label instead of the status bar.
+    void setStatusLabel(QLabel* label) { statusLabel_ = label; }
+
+    void status(const std::string& text) override;
+    void progress(const std::string& text, long position, long total) override;
+    void log(const std::string& line) override;
+    bool confirm(const std::string& question) override;
+    void message(mk::BoxKind kind, const std::string& text) override;
+    void repaint() override;
+    void busy(bool on) override;
+
+private:
+    QPointer<TmstMaster> window_;
+    QPointer<LogMemo> log_;
+    QPointer<ProgressBar> bar_;
+    QPointer<QLabel> statusLabel_;
+    int busyDepth_ = 0;
+};
+
+}  // namespace mk::app
