@@ -31,6 +31,9 @@ public:
     mk::DateTime asDateTime() const { return value().asDateTime(); }
     void setValue(Value v);
     Field& operator=(Value v) { setValue(std::move(v)); return *this; }
+    // ds["A"] = other["B"] copies the value (it does not rebind the field)
+    Field& operator=(const Field& o) { setValue(o.value()); return *this; }
+    Field(const Field&) = default;
     void clear() { setValue(Value()); }
 
 private:

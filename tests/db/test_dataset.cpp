@@ -343,7 +343,7 @@ TEST_F(DatasetTest, DetailFollowsItsMaster) {
     detail.append();
     EXPECT_EQ(master.state(), DatasetState::Edit);
     detail["ID_ITEM"] = 90;
-    detail["ID_CLI"] = master["ID_CLI"].value();
+    detail["ID_CLI"] = master["ID_CLI"];
     ASSERT_TRUE(detail.post());   // the foreign key holds: the master was stored first
     EXPECT_EQ(fromOther("SELECT COUNT(*) FROM T_ITEM WHERE ID_CLI = 9").asInteger(), 1);
 }
