@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStatusBar>
+#include <QVBoxLayout>
 
 #include "app/Guard.h"
 #include "app/QtText.h"
@@ -18,7 +19,8 @@ namespace mk::app {
 
 namespace {
 
-QLabel* warningLabel(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h) {
+// Red warning of the design: 553 pixels wide, at least h high; taller when the font needs it.
+QLabel* warningLabel(QWidget* parent, const char* name, const char* text, int h) {
     auto* label = new QLabel(u8(text), parent);
     label->setObjectName(QString::fromLatin1(name));
     QFont font(QStringLiteral("Arial"), 20);
@@ -29,7 +31,8 @@ QLabel* warningLabel(QWidget* parent, const char* name, const char* text, int x,
     label->setPalette(p);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(x, y, w, h);
+    label->setFixedWidth(553);
+    label->setMinimumHeight(std::max(h, label->heightForWidth(553)));
     return label;
 }
 
@@ -45,18 +48,22 @@ TfrmMarrowkite::TfrmMarrowkite(AppContext& context, QWidget* parent) : QMainWind
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
     setCentralWidget(central);
-    warningLabel(central, "Label1",
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(24, 24, 24, 8);
+    layout->setSpacing(16);
+    layout->addWidget(warningLabel(central, "Label1",
                  "Recomenda-se, antes de utilizar qualquer opção deste programa que se realize um BACKUP do "
                  "banco de dados do sistema.",
-                 24, 24, 553, 96);
-    warningLabel(central, "Label2",
+                 96));
+    layout->addWidget(warningLabel(central, "Label2",
                  "A utilização deste módulo e as mudanças realizadas por ele no banco de dados são de inteira "
                  "responsabilidade do cliente.",
-                 24, 136, 553, 96);
-    warningLabel(central, "Label3",
+                 96));
+    layout->addWidget(warningLabel(central, "Label3",
                  "Caso você não concorde com os termos acima ou não tenha total certeza do que está fazendo, "
                  "por favor não utilize este aplicativo.",
-                 24, 248, 553, 128);
+                 128));
+    layout->addStretch(1);
 
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar"));

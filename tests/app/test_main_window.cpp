@@ -275,7 +275,14 @@ private slots:
             QVERIFY(label->font().bold());
             QCOMPARE(label->font().pointSize(), 20);
         }
-        QCOMPARE(w.findChild<QLabel*>("Label3")->height(), 128);
+        w.show();
+        for (const auto& [name, text] : labels) {   // the whole text fits, whatever the font
+            auto* label = w.findChild<QLabel*>(name);
+            QCOMPARE(label->width(), 553);
+            QVERIFY(label->height() >= label->heightForWidth(553));
+        }
+        QCOMPARE(w.findChild<QLabel*>("Label1")->x(), 24);
+        QVERIFY(w.findChild<QLabel*>("Label3")->height() >= 128);
         QCOMPARE(w.statusPanel(0)->width(), 300);
         QCOMPARE(w.statusPanel(1)->width(), 300);
         QVERIFY(w.statusPanel(0)->text().isEmpty());

@@ -1,6 +1,7 @@
 // Base tool window: its properties, the keys it takes before the focused control, button steps.
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 
 #include "app/AppTestUtil.h"
 #include "app/Controls.h"
+#include "app/WindowToolUi.h"
 #include "app/mstMaster.h"
 #include "db/SystemValues.h"
 #include "util/Errors.h"
@@ -185,6 +187,65 @@ private slots:
         QCOMPARE(text, QString::fromUtf8("Data inválida.\nVerifique."));
         QVERIFY(run->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
+        delete w.data();
+    }
+
+    void toolUiInWindow() {
+        values = {};
+        QPointer<KeysWindow> w = new KeysWindow(values);
+        auto* memo = w->findChild<LogMemo*>("memSaida");
+        auto* bar = new ProgressBar(w->body());
+        WindowToolUi ui(*w, memo, bar);
+
+        ui.status(mk::W("Conectando..."));
+        QCOMPARE(w->status(), mk::W("Conectando..."));
+        ui.progress("Renumerando: 25,00%", 1, 4);
+        QCOMPARE(w->status(), std::string("Renumerando: 25,00%"));
+        QCOMPARE(bar->text(), QString("25,00%"));
+        ui.log(mk::W("000123 -> 000001 Assinante São João"));
+        ui.log("------------------------------");
+        QVERIFY((memo->lines() == std::vector<std::string>{mk::W("000123 -> 000001 Assinante São João"),
+                                                           "------------------------------"}));
+
+        // Status into a label instead of the status bar.
+        auto* txtStatus = new QLabel(w->body());
+        ui.setStatusLabel(txtStatus);
+        ui.status("Verificando: 50,00%");
+        QCOMPARE(txtStatus->text(), QString("Verificando: 50,00%"));
+        QCOMPARE(w->status(), std::string("Renumerando: 25,00%"));
+
+        // Nested busy calls restore the normal cursor only at the last one.
+        ui.busy(true);
+        ui.busy(true);
+        ui.busy(false);
+        QVERIFY(QApplication::overrideCursor());
+        ui.busy(false);
+        ui.busy(false);   // unmatched: ignored
+        QVERIFY(!QApplication::overrideCursor());
+
+        // Repaint processes pending events (a queued call runs).
+        bool ran = false;
+        QMetaObject::invokeMethod(w, [&] { ran = true; }, Qt::QueuedConnection);
+        ui.repaint();
+        QVERIFY(ran);
+
+        QStringList answers;
+        apptest::whenModal<QMessageBox>([&](QMessageBox* box) {
+            answers << box->windowTitle() << box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == "&Sim") b->click();
+        });
+        QVERIFY(ui.confirm(mk::W("Deseja apagar o protocolo 050320090001 ?")));
+        QCOMPARE(answers, (QStringList{QString::fromUtf8("Confirmação"),
+                                       QString::fromUtf8("Deseja apagar o protocolo 050320090001 ?")}));
+        answers.clear();
+        apptest::whenModal<QMessageBox>([&](QMessageBox* box) {
+            answers << box->windowTitle() << box->text();
+            box->buttons().first()->click();
+        });
+        ui.message(mk::BoxKind::Information, mk::W("A inicialização do banco de dados foi concluida com sucesso."));
+        QCOMPARE(answers, (QStringList{QString::fromUtf8("Informação"),
+                                       QString::fromUtf8("A inicialização do banco de dados foi concluida com sucesso.")}));
         delete w.data();
     }
 };
