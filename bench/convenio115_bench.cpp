@@ -17,6 +17,18 @@ namespace {
 
 using Relogio = std::chrono::steady_clock;
 
+// Peak resident memory so far, in MB (Linux).
+long picoMB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char linha[256];
+    long kb = -1;
+    while (std::fgets(linha, sizeof linha, f))
+        if (std::sscanf(linha, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb < 0 ? -1 : kb / 1024;
+}
+
 double segundos(Relogio::time_point inicio) {
     return std::chrono::duration<double>(Relogio::now() - inicio).count();
 }
@@ -75,11 +87,14 @@ int main(int argc, char** argv) {
         auto t = Relogio::now();
         if (!conversor.carregar(argv[2])) return 1;
         const double carga = segundos(t);
+        const long picoCarga = picoMB();
         t = Relogio::now();
         if (!conversor.gerar()) return 1;
         const double geracao = segundos(t);
-        std::printf("carga %.3f s, geracao %.3f s, total %.3f s; %zu documentos, %zu itens, %zu notas\n", carga,
-                    geracao, carga + geracao, conversor.mestres().size(), conversor.itens().size(), tela.notas);
+        std::printf("carga %.3f s, geracao %.3f s, total %.3f s; %zu documentos, %zu itens, %zu notas; "
+                    "memoria: pico na carga %ld MB, no fim %ld MB\n",
+                    carga, geracao, carga + geracao, conversor.mestres().size(), conversor.itens().size(), tela.notas,
+                    picoCarga, picoMB());
         for (const auto& p : conversor.arquivosGerados()) std::printf("%s\n", p.string().c_str());
         return 0;
     }

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <unordered_map>
 
 #include "convenio115/Documentos.h"
@@ -62,10 +61,15 @@ ArquivoTexto lerArquivo(const fs::path& caminho, const std::string& nome) {
     std::error_code ec;
     if (!fs::is_regular_file(caminho, ec))
         throw FileError(W("Arquivo ") + nome + W(" não encontrado:\r") + nativoParaTexto(caminho));
-    std::ifstream in(caminho, std::ios::binary);
     ArquivoTexto a;
-    if (in) a.conteudo.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof())
+    std::ifstream in(caminho, std::ios::binary | std::ios::ate);
+    const std::streamoff tamanho = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (tamanho >= 0) {
+        a.conteudo.resize(static_cast<size_t>(tamanho));
+        in.seekg(0);
+        in.read(a.conteudo.data(), tamanho);
+    }
+    if (tamanho < 0 || !in)
         throw FileError(W("Não foi possível ler o arquivo ") + nome + ":\r" + nativoParaTexto(caminho));
     std::string_view resto(a.conteudo);
     while (!resto.empty()) {
