@@ -23,6 +23,14 @@ public:
                                   W(" caracteres, esperados ") + std::to_string(minimo) + ".");
     }
 
+    // Records of the old layout have one length; a longer line is another layout (or lost line ends).
+    void exigirTamanhoExato(size_t tamanho) const {
+        exigirTamanho(tamanho);
+        if (linha_.size() > tamanho)
+            throw ConversionError(W("Linha com ") + std::to_string(linha_.size()) + W(" caracteres, esperados ") +
+                                  std::to_string(tamanho) + W(": o arquivo não está no leiaute antigo."));
+    }
+
     std::string texto(size_t pos, size_t tam) const {
         if (pos - 1 >= linha_.size()) return {};
         return std::string(linha_.substr(pos - 1, tam));
@@ -99,7 +107,7 @@ private:
 
 void lerLinhaMestre(std::string_view linha, MestreAntigo& m) {
     const Campos c(linha);
-    c.exigirTamanho(kTamanhoLinhaMestre);
+    c.exigirTamanhoExato(kTamanhoLinhaMestre);
     m.CNPJCPF = SoNumeros(c.texto(1, 14));
     m.IE = c.texto(15, 14);
     m.RazaoSocial = c.texto(29, 35);
@@ -127,7 +135,7 @@ void lerLinhaMestre(std::string_view linha, MestreAntigo& m) {
 
 void lerLinhaDestinatario(std::string_view linha, DestinatarioAntigo& d) {
     const Campos c(linha);
-    c.exigirTamanho(kTamanhoLinhaDestinatario);
+    c.exigirTamanhoExato(kTamanhoLinhaDestinatario);
     d.CNPJCPF = c.texto(1, 14);
     d.IE = c.texto(15, 14);
     d.RazaoSocial = c.texto(29, 35);
@@ -148,7 +156,7 @@ void lerLinhaDestinatario(std::string_view linha, DestinatarioAntigo& d) {
 
 void lerLinhaItem(std::string_view linha, ItemAntigo& i) {
     const Campos c(linha);
-    c.exigirTamanho(kTamanhoLinhaItem);
+    c.exigirTamanhoExato(kTamanhoLinhaItem);
     i.CNPJCPF = c.texto(1, 14);
     i.UF = c.texto(15, 2);
     i.TipoAssinante = int(c.inteiro(17, 1, "TipoAssinante"));

@@ -100,7 +100,7 @@ struct ControleAntigo {
     std::string AutenticacaoDigital;         // 766-797
 };
 
-// Full lengths of the old-layout lines; a shorter line is incomplete.
+// Lengths of the old-layout lines; a shorter line is incomplete, a longer one is another layout.
 inline constexpr size_t kTamanhoLinhaMestre = 258;
 inline constexpr size_t kTamanhoLinhaDestinatario = 258;
 inline constexpr size_t kTamanhoLinhaItem = 254;

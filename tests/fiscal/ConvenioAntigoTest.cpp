@@ -154,6 +154,8 @@ TEST(ConvenioAntigo, BadLinesNameTheFieldAndPositions) {
         {"master type", 'M', trocar(mestre, 67, "X"), "Campo TipoUtilizacao (posições 67 a 67): 'X' não é um valor inteiro válido."},
         {"master amount", 'M', trocar(mestre, 136, "       1,00 "), "Campo ValorTotal (posições 136 a 147)"},
         {"master blank group", 'M', trocar(mestre, 68, "  "), "Campo GrupoTensao"},
+        {"master of the new layout", 'M', mestre + std::string(167, ' '), "Linha com 425 caracteres, esperados 258: o arquivo não está no leiaute antigo."},
+        {"two items without a line end", 'I', item + "\r" + item, "Linha com 509 caracteres, esperados 254"},
         {"recipient short", 'D', destinatario.substr(0, 257), "esperados 258"},
         {"recipient CEP", 'D', trocar(destinatario, 129, "29.055-1"), "Campo CEP (posições 129 a 136)"},
         {"recipient phone", 'D', trocar(destinatario, 184, "(27)3322-110"), "Campo TelefoneContato (posições 184 a 195)"},
