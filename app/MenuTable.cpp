@@ -1,5 +1,6 @@
 // The main window's menu, in display order. A tool enables its entry by naming its handler here:
 // TfrmMarrowkite::openWindow<TfrmX> for a window, or a function running the correction directly.
+#include "app/frmConverterConvenio.h"
 #include "app/frmMarrowkite.h"
 
 namespace mk::app {
@@ -55,7 +56,7 @@ const std::vector<MenuItem>& menuItems() {
 
         {0, M, "Importao1", "Importação", nullptr},
         {1, E, "NotasFiscais1", "Notas Fiscais", nullptr},
-        {1, E, "ConverterConvenio1151", "Converter Convenio 115", nullptr},
+        {1, E, "ConverterConvenio1151", "Converter Convenio 115", &TfrmMarrowkite::openWindow<TfrmConverterConvenio>},
         {1, SEP, "", "-", nullptr},
         {1, E, "VerificarNotasFiscais1", "Verificar Notas Fiscais", nullptr},
 
