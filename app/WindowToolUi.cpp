@@ -13,6 +13,10 @@ namespace mk::app {
 WindowToolUi::WindowToolUi(TmstMaster& window, LogMemo* log, ProgressBar* bar)
     : window_(&window), log_(log), bar_(bar) {}
 
+void WindowToolUi::setStatusLabel(QLabel* label) {
+    statusLabel_ = label;
+}
+
 void WindowToolUi::status(const std::string& text) {
     if (statusLabel_) statusLabel_->setText(toQ(text));
     else if (window_) window_->setStatus(text);

@@ -20,7 +20,7 @@ public:
     explicit WindowToolUi(TmstMaster& window, LogMemo* log = nullptr, ProgressBar* bar = nullptr);
 
     // Status texts go to this label instead of the status bar.
-    void setStatusLabel(QLabel* label) { statusLabel_ = label; }
+    void setStatusLabel(QLabel* label);
 
     void status(const std::string& text) override;
     void progress(const std::string& text, long position, long total) override;
