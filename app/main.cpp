@@ -18,6 +18,7 @@
 #include "app/FrontEndQt.h"
 #include "app/QtText.h"
 #include "app/frmAutenticacao.h"
+#include "app/frmConverterConvenio.h"
 #include "app/frmMarrowkite.h"
 #include "data/Startup.h"
 #include "util/Text.h"
@@ -73,6 +74,10 @@ int main(int argc, char** argv) {
         context.companyName = [&sistema] { return sistema.nomeEmpresa(); };
         context.codeAccepted = [&sistema](const std::string& codigo) { return sistema.codigoAceito(codigo); };
         janela = std::make_unique<mk::app::TfrmMarrowkite>(context);
+    };
+    ganchos.janelasOcultas = [&](mk::Startup&) {
+        // Created hidden and owned by the main window until the end; the menu opens new ones.
+        new mk::app::TfrmConverterConvenio(janela.get(), context);
     };
     try {
         startup.executar(ganchos);
