@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "app/AppContext.h"
+#include "app/Application.h"
 #include "app/FrontEndQt.h"
 #include "app/QtText.h"
 #include "app/frmAutenticacao.h"
@@ -54,8 +55,7 @@ void conduzirAutoteste(mk::app::TfrmMarrowkite& janela) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    app.setApplicationName(mk::app::applicationTitle());
+    mk::app::Application app(argc, argv);
 
     mk::app::QtFrontEnd frontEnd;
     std::optional<std::string> primeiro;
