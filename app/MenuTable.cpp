@@ -1,7 +1,14 @@
 // The main window's menu, in display order. A tool enables its entry by naming its handler here:
 // TfrmMarrowkite::openWindow<TfrmX> for a window, or a function running the correction directly.
+#include "app/frmApagarParalelos.h"
+#include "app/frmApagarProtocolos.h"
 #include "app/frmConverterConvenio.h"
 #include "app/frmMarrowkite.h"
+#include "app/frmMigrarAssinantes.h"
+#include "app/frmRenumerarAssinantes.h"
+#include "app/frmRenumerarNovosAssinantes.h"
+#include "app/frmRenumerarParalelos.h"
+#include "app/frmRenumerarProtocolos.h"
 
 namespace mk::app {
 
@@ -19,27 +26,32 @@ const std::vector<MenuItem>& menuItems() {
         {1, SEP, "", "-", nullptr},
         {1, I, "CableAssinantesSituao1", "Verificar Situação dos Assinantes", nullptr},
         {1, SEP, "", "-", nullptr},
-        {1, E, "ApagarAssinantesParalelos1", "Apagar Assinantes Paralelos", nullptr},
+        {1, E, "ApagarAssinantesParalelos1", "Apagar Assinantes Paralelos",
+         &TfrmMarrowkite::openWindow<TfrmApagarParalelos>},
         {1, SEP, "", "-", nullptr},
-        {1, E, "RenumerarAssinanteseContratos1", "Renumerar Assinantes e Contratos", nullptr},
-        {1, E, "RenumerarAssinantesParalelos1", "Renumerar Assinantes Paralelos", nullptr},
-        {1, E, "RenumerarNovosAssinantes1", "Renumerar Novos Assinantes", nullptr},
+        {1, E, "RenumerarAssinanteseContratos1", "Renumerar Assinantes e Contratos",
+         &TfrmMarrowkite::openWindow<TfrmRenumerarAssinantes>},
+        {1, E, "RenumerarAssinantesParalelos1", "Renumerar Assinantes Paralelos",
+         &TfrmMarrowkite::openWindow<TfrmRenumerarParalelos>},
+        {1, E, "RenumerarNovosAssinantes1", "Renumerar Novos Assinantes",
+         &TfrmMarrowkite::openWindow<TfrmRenumerarNovosAssinantes>},
         {1, SEP, "", "-", nullptr},
         {1, E, "RenumerarboletosUNIBANCO201", "Renumerar Boletos UNIBANCO 20", nullptr},
         {1, SEP, "", "-", nullptr},
         {1, E, "VerificarEndereos1", "Ajustar Endereços de Cobrança", nullptr},
         {1, E, "VerificarEndereos38caracteres1", "Verificar Endereços de Cobrança Excedentes", nullptr},
         {1, SEP, "", "-", nullptr},
-        {1, E, "MigrarAssinantescomAtendimentos1", "Migrar Assinantes com Atendimentos", nullptr},
+        {1, E, "MigrarAssinantescomAtendimentos1", "Migrar Assinantes com Atendimentos",
+         &TfrmMarrowkite::openWindow<TfrmMigrarAssinantes>},
         {1, SEP, "", "-", nullptr},
         {1, E, "DesfazerReajuste1", "Desfazer Reajuste", nullptr},
         {1, H, "ApagarFaturamento1", "Apagar Faturamento", nullptr},
         {1, SEP, "", "-", nullptr},
         {1, E, "Mudarassinantesdeplanos1", "Mudar Assinantes de Plano", nullptr},
         {1, SEP, "", "-", nullptr},
-        {1, E, "ApagarProtocolos1", "Apagar Protocolos", nullptr},
+        {1, E, "ApagarProtocolos1", "Apagar Protocolos", &TfrmMarrowkite::openWindow<TfrmApagarProtocolos>},
         {1, E, "ImportarPlanilhadeAtendimentos1", "Importar Atendimentos", nullptr},
-        {1, E, "RenumerarProtocolos1", "Renumerar Protocolos", nullptr},
+        {1, E, "RenumerarProtocolos1", "Renumerar Protocolos", &TfrmMarrowkite::openWindow<TfrmRenumerarProtocolos>},
         {1, SEP, "", "-", nullptr},
         {1, E, "AcertarDatasAtendimentos1", "Acertar Datas Atendimentos", nullptr},
         {1, SEP, "", "-", nullptr},

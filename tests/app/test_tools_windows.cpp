@@ -1,0 +1,302 @@
+// Windows of the renumbering, deletion and migration tools: each opens from its menu entry,
+// runs its steps on a real database (offscreen) and keeps its buttons off while a step runs.
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/AppTestUtil.h"
+#include "app/Controls.h"
+#include "app/QtText.h"
+#include "app/frmApagarParalelos.h"
+#include "app/frmApagarProtocolos.h"
+#include "app/frmMarrowkite.h"
+#include "app/frmMigrarAssinantes.h"
+#include "app/frmRenumerarAssinantes.h"
+#include "app/frmRenumerarNovosAssinantes.h"
+#include "app/frmRenumerarParalelos.h"
+#include "app/frmRenumerarProtocolos.h"
+#include "data/Startup.h"
+#include "db/Settings.h"
+#include "support/TestDatabase.h"
+#include "tools/StagingStore.h"
+
+using namespace mk::app;
+
+class ToolsWindowsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<mk::test::TestDatabase> db;
+    std::unique_ptr<mk::test::TempDir> dir;
+    std::unique_ptr<mk::Connection> conn;
+    mk::test::RecordingFrontEnd fe;
+    std::unique_ptr<mk::Startup> startup;
+    AppContext context;
+    std::unique_ptr<TfrmMarrowkite> main;
+
+    void exec(const std::string& sql, const mk::Params& p = {}) { conn->run(sql, p); }
+    std::string texto(const std::string& sql, const mk::Params& p = {}) {
+        return conn->selectValue(sql, p).asString();
+    }
+    std::string codigo(int id) { return texto("SELECT CD_CLIENTE FROM CTR_CLIENTES WHERE ID_CLIENTE = ?", {id}); }
+
+    // Opens the window of a menu entry, acts on it while it is modal, and waits for it to close.
+    template <class W>
+    void abrir(const char* entrada, std::function<void(W*)> act) {
+        bool visto = false;
+        apptest::whenModal<W>([&](W* w) {
+            visto = true;
+            act(w);
+        });
+        QAction* a = main->menuAction(entrada);
+        QVERIFY2(a && a->isEnabled(), entrada);
+        a->trigger();
+        QVERIFY2(visto, entrada);
+    }
+
+    // Records, at every status text, whether any of the buttons was enabled.
+    static void vigiarBotoes(TmstMaster* w, std::initializer_list<QPushButton*> botoes, bool& algumLigado,
+                             int& textos) {
+        std::vector<QPointer<QPushButton>> bs(botoes.begin(), botoes.end());
+        QObject::connect(w->stbStatus(), &QStatusBar::messageChanged, w, [bs, &algumLigado, &textos] {
+            ++textos;
+            for (const auto& b : bs)
+                if (b && b->isEnabled()) algumLigado = true;
+        });
+    }
+
+private slots:
+    void initTestCase() {
+        for (const char* v : {"MARROWKITE_DB_PASSWORD", "MARROWKITE_ADMIN_PASSWORD", "MARROWKITE_CONF"})
+            ::unsetenv(v);
+        db = std::make_unique<mk::test::TestDatabase>();
+        dir = std::make_unique<mk::test::TempDir>();
+        ::setenv("MARROWKITE_DATA_DIR", (dir->path() + "dados").c_str(), 1);
+        std::ofstream(dir->path() + "sistema.ini", std::ios::binary)
+            << "[Dados]\r\nDir=" << db->connectionString() << "\r\n[Sistema]\r\nAjustarDataHora=0\r\n";
+        mk::Settings s;
+        s.set(mk::Settings::kSenhaBanco, db->password());
+        s.set(mk::Settings::kSenhaAdministrador, "adm");
+        s.save(dir->path() + "marrowkite.conf");
+        mk::ParametrosSistema p;
+        p.dirSistema = dir->path();
+        p.iniSuite = dir->path() + "quintavelor.ini";
+        startup = std::make_unique<mk::Startup>(fe, p);
+        startup->executar();
+        conn = db->connect();
+
+        context.values = &startup->sistema().valores();
+        context.frontEnd = &fe;
+        context.startup = startup.get();
+        main = std::make_unique<TfrmMarrowkite>(context);
+    }
+
+    void cleanupTestCase() {
+        main.reset();
+        startup.reset();
+        conn.reset();
+        db.reset();
+        dir.reset();
+    }
+
+    void init() {
+        for (const char* t : {"CAB_ATENDIMENTOS", "CAB_CONTRATOS", "CTR_CLIENTES", "CAB_PLANOS"})
+            exec(std::string("DELETE FROM ") + t);
+        mk::StagingStore s(context.values->BancoDados);
+        s.clear();
+        s.save();
+        fe.clear();
+    }
+
+    void renumerarAssinantes() {
+        exec("INSERT INTO CAB_PLANOS (ID_PLANO, TP_INSTALACAO) VALUES (1, 'C')");
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (7, 'O', 'A7')");
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (8, 'O', 'A8')");
+        exec("INSERT INTO CAB_CONTRATOS (ID_CONTRATO, ID_CLIENTE, ID_PLANO, DT_CONTRATO, CD_CONTRATO) "
+             "VALUES (70, 7, 1, '2003-01-02', 'K70')");
+        exec("INSERT INTO CAB_CONTRATOS (ID_CONTRATO, ID_CLIENTE, ID_PLANO, DT_CONTRATO, CD_CONTRATO) "
+             "VALUES (80, 8, 1, '2002-01-02', 'K80')");
+        bool ligado = false;
+        int textos = 0;
+        abrir<TfrmRenumerarAssinantes>("RenumerarAssinanteseContratos1", [&](TfrmRenumerarAssinantes* w) {
+            QCOMPARE(w->objectName(), QString("frmRenumerarAssinantes"));
+            QCOMPARE(w->windowTitle(), u8("Renumerar Assinantes e Contratos"));
+            QCOMPARE(context.values->Formulario, std::string("frmRenumerarAssinantes"));
+            vigiarBotoes(w, {w->btnAbrir, w->btnRenumerar, w->Button1}, ligado, textos);
+            w->btnAbrir->click();
+            QCOMPARE(w->status(), std::string("Tabela aberta: 2 registros"));
+            QCOMPARE(w->wwDBGrid1->rowModel()->rowCount(), 2);
+            QCOMPARE(w->wwDBGrid1->rowModel()->columnCount(), 7);
+            QCOMPARE(w->wwDBGrid1->rowModel()->headerData(3, Qt::Horizontal).toString(), QString("codigo_novo"));
+            w->btnRenumerar->click();
+            QCOMPARE(w->wwDBGrid1->rowModel()->index(0, 3).data().toString(), QString("000001"));
+            QCOMPARE(w->wwDBGrid1->rowModel()->index(0, 0).data().toString(), QString("8"));
+            w->Button1->click();
+            QCOMPARE(w->status(), std::string("Tabela aberta: 2 registros"));
+            QVERIFY(w->btnAbrir->isEnabled() && w->btnRenumerar->isEnabled() && w->Button1->isEnabled());
+        });
+        QVERIFY(textos > 5);
+        QVERIFY2(!ligado, "a button was enabled while a step ran");
+        QCOMPARE(codigo(8), std::string("000001"));
+        QCOMPARE(codigo(7), std::string("000002"));
+        QCOMPARE(texto("SELECT CD_CONTRATO FROM CAB_CONTRATOS WHERE ID_CONTRATO = 70"), std::string("000002"));
+    }
+
+    void renumerarParalelosDaLinhaSelecionada() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (1, 'P', 'P1')");
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (2, 'P', 'P2')");
+        abrir<TfrmRenumerarParalelos>("RenumerarAssinantesParalelos1", [&](TfrmRenumerarParalelos* w) {
+            QCOMPARE(w->windowTitle(), u8("Renumerar Assinantes Paralelos"));
+            w->btnAbrir->click();
+            QCOMPARE(w->wwDBGrid1->currentRow(), 0);
+            w->wwDBGrid1->setCurrentRow(1);
+            w->btnRenumerar->click();
+            QCOMPARE(w->wwDBGrid1->rowModel()->index(0, 2).data().toString(), QString());
+            QCOMPARE(w->wwDBGrid1->rowModel()->index(1, 2).data().toString(), QString("100001"));
+            w->Button1->click();
+        });
+        QCOMPARE(codigo(1), std::string("P1"));
+        QCOMPARE(codigo(2), std::string("100001"));
+    }
+
+    void renumerarNovos() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (499, 'O', 'A499')");
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (500, 'O', 'A500')");
+        QString erro;
+        abrir<TfrmRenumerarNovosAssinantes>("RenumerarNovosAssinantes1", [&](TfrmRenumerarNovosAssinantes* w) {
+            QCOMPARE(w->windowTitle(), u8("Renumerar Assinantes Paralelos"));
+            QCOMPARE(w->Label2->text(), u8("Cödigo Interno"));
+            // A bad identifier shows the standard error box; the window goes on.
+            w->edtID_CLIENTE->setText("abc");
+            apptest::whenModal<QMessageBox>([&](QMessageBox* box) {
+                erro = box->text();
+                box->buttons().first()->click();
+            });
+            w->btnAbrir->click();
+            w->edtID_CLIENTE->setText("500");
+            w->edtCD_CLIENTE->setText("1200");
+            w->btnAbrir->click();
+            QCOMPARE(w->wwDBGrid1->rowModel()->rowCount(), 1);
+            w->btnRenumerar->click();
+            QCOMPARE(w->wwDBGrid1->rowModel()->index(0, 1).data().toString(), QString("001200"));
+        });
+        QVERIFY2(erro.contains("abc"), qPrintable(erro));
+        QCOMPARE(codigo(500), std::string("001200"));
+        QCOMPARE(codigo(499), std::string("A499"));
+    }
+
+    void apagarParalelosPerguntaAntes() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (3, 'P', 'P3')");
+        QString pergunta;
+        QStringList linhas;
+        abrir<TfrmApagarParalelos>("ApagarAssinantesParalelos1", [&](TfrmApagarParalelos* w) {
+            QCOMPARE(w->windowTitle(), u8("Apagar Assinantes Base Paralela"));
+            apptest::whenModal<QMessageBox>([&](QMessageBox* box) {
+                pergunta = box->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text().contains(u8("Não"))) b->click();
+            });
+            w->Button1->click();
+            QCOMPARE(w->memSaida->lines().size(), size_t(0));
+            apptest::whenModal<QMessageBox>([&](QMessageBox* box) {
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text().contains("Sim")) b->click();
+            });
+            w->Button1->click();
+            for (const auto& l : w->memSaida->lines()) linhas << toQ(l);
+        });
+        QVERIFY2(pergunta.contains(u8("base paralela")), qPrintable(pergunta));
+        QCOMPARE(linhas.size(), 8);
+        QCOMPARE(linhas.last(), QString("Fim da Rotina"));
+        QCOMPARE(texto("SELECT COUNT(*) FROM CTR_CLIENTES WHERE TP_CADASTRO = 'P'"), std::string("0"));
+    }
+
+    void renumerarProtocolos() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (10, 'O', 'A10')");
+        exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, CD_PROTOCOLO) "
+             "VALUES (1, 10, '2009-03-05 10:00:00', 'X')");
+        QStringList linhas;
+        QString barra;
+        abrir<TfrmRenumerarProtocolos>("RenumerarProtocolos1", [&](TfrmRenumerarProtocolos* w) {
+            QCOMPARE(w->windowTitle(), u8("Renumerar Protocolos"));
+            w->edtDataInicial->setDateValue(mk::DateTime::ofDate(2009, 3, 4));
+            w->edtDataFinal->setDateValue(mk::DateTime::ofDate(2009, 3, 5));
+            w->Button1->click();
+            for (const auto& l : w->memSaida->lines()) linhas << toQ(l);
+            barra = w->pbProgresso->text();
+        });
+        QCOMPARE(linhas.size(), 3);
+        QCOMPARE(linhas[1], QString("X - 050320090001 -  - 10 -  -  - 05/03/09 10:00:00"));
+        QCOMPARE(barra, QString("100,00%"));
+        QCOMPARE(texto("SELECT CD_PROTOCOLO FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 1"),
+                 std::string("050320090001"));
+    }
+
+    void apagarProtocolo() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (10, 'O', 'A10')");
+        exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, CD_PROTOCOLO) VALUES (1, 10, 'P''1')");
+        QString pergunta;
+        QStringList linhas;
+        bool foco = false, focoDepois = false;
+        abrir<TfrmApagarProtocolos>("ApagarProtocolos1", [&](TfrmApagarProtocolos* w) {
+            QCOMPARE(w->windowTitle(), u8("Apagar Protocolos"));
+            foco = w->focusWidget() == w->edtProtocolo;
+            QCOMPARE(w->memSaida->focusPolicy(), Qt::ClickFocus);
+            w->edtProtocolo->setText("P'1");
+            apptest::whenModal<QMessageBox>([&](QMessageBox* box) {
+                pergunta = box->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text().contains("Sim")) b->click();
+            });
+            w->Button1->click();
+            focoDepois = w->focusWidget() == w->edtProtocolo;
+            for (const auto& l : w->memSaida->lines()) linhas << toQ(l);
+        });
+        QVERIFY(foco);
+        QVERIFY(focoDepois);
+        QCOMPARE(pergunta, QString("Deseja apagar o protocolo P'1 ?"));
+        QCOMPARE(linhas, QStringList{"P'1"});
+        QCOMPARE(texto("SELECT COUNT(*) FROM CAB_ATENDIMENTOS"), std::string("0"));
+    }
+
+    void migrarAssinantes() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (100123, 'P', 'X')");
+        exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_TERMINO) VALUES (1, 100123, '2008-12-01')");
+        QStringList linhas;
+        abrir<TfrmMigrarAssinantes>("MigrarAssinantescomAtendimentos1", [&](TfrmMigrarAssinantes* w) {
+            QCOMPARE(w->windowTitle(), u8("Migrar Assinantes com Atendimentos"));
+            QVERIFY(w->memSaida->isReadOnly());
+            w->Button1->click();
+            for (const auto& l : w->memSaida->lines()) linhas << toQ(l);
+        });
+        QCOMPARE(linhas, (QStringList{"Migrando assinantes com atendimentos...", "Renumerando os assinantes...",
+                                      "100123 -> 000123", u8("Fim da operação...")}));
+        QCOMPARE(codigo(100123), std::string("000123"));
+    }
+
+    void escapeClosesAndTheNextOpeningIsFresh() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (1, 'P', 'P1')");
+        for (int vez = 0; vez < 2; ++vez) {
+            bool vazio = false, fechou = false;
+            abrir<TfrmRenumerarParalelos>("RenumerarAssinantesParalelos1", [&](TfrmRenumerarParalelos* w) {
+                vazio = w->wwDBGrid1->rowModel()->rowCount() == 0;
+                w->btnAbrir->click();
+                QCOMPARE(w->wwDBGrid1->rowModel()->rowCount(), 1);
+                w->btnAbrir->setFocus();
+                QTest::keyClick(w->btnAbrir, Qt::Key_Escape);
+                fechou = !w->isVisible();
+            });
+            QVERIFY(vazio);
+            QVERIFY(fechou);
+        }
+    }
+};
+
+QTEST_MAIN(ToolsWindowsTest)
+#include "test_tools_windows.moc"
