@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# End-to-end checks of the tool commands of marrowkite-cli on the private Firebird server:
+#   test_cli_tools.sh path/to/marrowkite-cli path/to/schema.sql
+# Reads MK_FB_HOST, MK_FB_PASSWORD and MK_FB_DBDIR (scripts/firebird env).
+set -uo pipefail
+
+CLI=$(realpath "$1")
+SCHEMA=$(realpath "$2")
+: "${MK_FB_HOST:?MK_FB_HOST is not set (eval \"\$(scripts/firebird env)\")}"
+: "${MK_FB_PASSWORD:?MK_FB_PASSWORD is not set}"
+: "${MK_FB_DBDIR:?MK_FB_DBDIR is not set}"
+
+export MARROWKITE_NAO_AJUSTAR_RELOGIO=1
+unset MARROWKITE_CONF MARROWKITE_SENHA MARROWKITE_CODIGO_ACESSO_2
+export MARROWKITE_ADMIN_PASSWORD=Adm-2024
+export MARROWKITE_DB_PASSWORD=$MK_FB_PASSWORD MARROWKITE_CODIGO_ACESSO_1=13572468
+export ISC_USER=SYSDBA ISC_PASSWORD=$MK_FB_PASSWORD
+export LC_ALL=C.UTF-8
+
+WORK=$(mktemp -d)
+DB=$MK_FB_DBDIR/mk_cli_tools_$$_$RANDOM.fdb
+CONN=$MK_FB_HOST:$DB
+export MARROWKITE_SUITE_INI=$WORK/quintavelor.ini MARROWKITE_DATA_DIR=$WORK/dados
+failures=0
+
+cleanup() {
+    echo "DROP DATABASE;" | isql-fb -q "$CONN" >/dev/null 2>&1
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+sql() { printf '%s\nCOMMIT;\n' "$1" > "$WORK/stmt.sql"; isql-fb -q -s 1 -ch WIN1252 "$CONN" -i "$WORK/stmt.sql" >/dev/null 2>&1; }
+valor() { printf 'SET LIST ON;\n%s\n' "$1" | isql-fb -q -s 1 -ch UTF8 "$CONN" | sed -n '/[^ ]/{s/^[^ ]* *//;s/ *$//;p;q}'; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+run() {   # run NAME EXPECTED_STATUS ARGS...
+    local name=$1 expected=$2; shift 2
+    ( cd "$WORK" && "$CLI" --dir "$WORK" --senha 13572468 "$@" <"${STDIN:-/dev/null}" >"$WORK/out" 2>"$WORK/err" )
+    status=$?
+    if [ "$status" -ne "$expected" ]; then
+        fail "$name: status $status, expected $expected"
+        sed 's/^/    out: /' "$WORK/out"; sed 's/^/    err: /' "$WORK/err"
+    fi
+}
+has() { grep -qxF -- "$3" "$WORK/$2" || { fail "$1: line '$3' missing from $2"; sed "s/^/    $2: /" "$WORK/$2"; }; }
+hasnt() { ! grep -qF -- "$3" "$WORK/$2" || fail "$1: '$3' must not appear in $2"; }
+equal() { [ "$2" = "$3" ] || fail "$1: '$2', expected '$3'"; }
+
+printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' DEFAULT CHARACTER SET WIN1252;\n" "$CONN" | isql-fb -q >/dev/null ||
+    { echo "cannot create the test database"; exit 1; }
+isql-fb -q -s 1 -ch WIN1252 "$CONN" -i "$SCHEMA" >/dev/null 2>&1
+printf '[Dados]\r\nDir=%s\r\n[Sistema]\r\nAjustarDataHora=0\r\n' "$CONN" > "$WORK/sistema.ini"
+
+sql "INSERT INTO CAB_PLANOS (ID_PLANO, TP_INSTALACAO) VALUES (1, 'C');
+INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE, CD_IDENTIFICACAO) VALUES (10, 'O', 'A10', '000000000010');
+INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (20, 'O', 'A20');
+INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (30, 'P', 'P30');
+INSERT INTO CAB_CONTRATOS (ID_CONTRATO, ID_CLIENTE, ID_PLANO, DT_CONTRATO, CD_CONTRATO) VALUES (1, 20, 1, '2001-01-01', 'K1');
+INSERT INTO CAB_CONTRATOS (ID_CONTRATO, ID_CLIENTE, ID_PLANO, DT_CONTRATO, CD_CONTRATO) VALUES (2, 10, 1, '2001-02-01', '48800999');
+INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, CD_PROTOCOLO) VALUES (1, 10, '2009-03-05 10:00:00', 'X''1');
+INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, CD_PROTOCOLO) VALUES (2, 30, '2009-03-05 09:00:00', 'PX');"
+
+# --- renumerar-assinantes: the list, tab-separated in column order; staging; commit
+run "abrir" 0 renumerar-assinantes abrir
+has "abrir" out "Tabela aberta: 2 registros"
+has "abrir" out $'id_cliente\tid_contrato\tcodigo_antigo\tcodigo_novo\tdata_contrato\tcontrato_antigo\tcontrato_novo'
+has "abrir" out $'20\t1\tA20\t\t01/01/2001\tK1\t'
+run "renumerar" 0 renumerar-assinantes renumerar
+has "renumerar" out "Limpando código de cliente novo..."
+has "renumerar" out "Renumerando: 100,00%"
+equal "renumerar leaves the codes" "$(valor 'SELECT CD_CLIENTE FROM CTR_CLIENTES WHERE ID_CLIENTE = 20;')" "A20"
+run "abrir staged" 0 renumerar-assinantes abrir
+has "abrir staged" out $'10\t2\tA10\t000002\t01/02/2001\t48800999\t48800999'
+run "efetivar" 0 renumerar-assinantes efetivar
+has "efetivar" out "Fim do Recadastramento..."
+equal "efetivar code" "$(valor 'SELECT CD_CLIENTE FROM CTR_CLIENTES WHERE ID_CLIENTE = 20;')" "000001"
+equal "efetivar contract" "$(valor 'SELECT CD_CONTRATO FROM CAB_CONTRATOS WHERE ID_CONTRATO = 1;')" "000001"
+equal "identification kept" "$(valor 'SELECT CD_IDENTIFICACAO FROM CTR_CLIENTES WHERE ID_CLIENTE = 10;')" "000000000010"
+run "bad step" 2 renumerar-assinantes apagar
+
+# --- renumerar-paralelos and renumerar-novos
+run "paralelos" 0 renumerar-paralelos renumerar
+run "paralelos efetivar" 0 renumerar-paralelos efetivar
+equal "paralelos code" "$(valor 'SELECT CD_CLIENTE FROM CTR_CLIENTES WHERE ID_CLIENTE = 30;')" "100001"
+run "novos without code" 2 renumerar-novos renumerar --id-inicial 10
+run "novos bad code" 1 renumerar-novos renumerar --id-inicial 10 --codigo x1
+run "novos" 0 renumerar-novos renumerar --id-inicial 20 --codigo 1234567
+equal "novos code" "$(valor 'SELECT CD_CLIENTE FROM CTR_CLIENTES WHERE ID_CLIENTE = 20;')" "1234567"
+equal "novos below" "$(valor 'SELECT CD_CLIENTE FROM CTR_CLIENTES WHERE ID_CLIENTE = 10;')" "000002"
+
+# --- protocols
+run "protocolos" 0 renumerar-protocolos --inicial 05/03/2009 --final 06/03/2009
+has "protocolos" out "X'1 - 050320090001 -  - 10 -  -  - 05/03/09 10:00:00"
+has "protocolos" out "------------------------------"
+equal "parallel call kept" "$(valor 'SELECT CD_PROTOCOLO FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 2;')" "PX"
+run "protocolos bad date" 1 renumerar-protocolos --inicial 31/02/2009 --final 06/03/2009
+run "apagar-protocolo without terminal" 1 apagar-protocolo PX
+has "apagar-protocolo without terminal" err "Nada foi apagado."
+equal "not deleted" "$(valor 'SELECT COUNT(*) FROM CAB_ATENDIMENTOS;')" "2"
+run "apagar-protocolo --sim" 0 --sim apagar-protocolo PX
+has "apagar-protocolo --sim" out "PX"
+equal "deleted" "$(valor 'SELECT COUNT(*) FROM CAB_ATENDIMENTOS;')" "1"
+
+# --- migration and deletion of the parallel base
+run "migrar" 0 migrar-assinantes
+has "migrar" out "Fim da operação..."
+run "apagar-paralelos without terminal" 1 apagar-paralelos
+hasnt "apagar-paralelos without terminal" out "Apagando"
+equal "parallel kept" "$(valor "SELECT COUNT(*) FROM CTR_CLIENTES WHERE TP_CADASTRO = 'P';")" "1"
+run "apagar-paralelos --sim" 0 apagar-paralelos --sim
+has "apagar-paralelos --sim" out "Apagando Assinantes..."
+has "apagar-paralelos --sim" out "Fim da Rotina"
+hasnt "apagar-paralelos --sim" out "Erro:"
+equal "parallel gone" "$(valor "SELECT COUNT(*) FROM CTR_CLIENTES WHERE TP_CADASTRO = 'P';")" "0"
+
+[ "$failures" -eq 0 ] && echo "all tool command checks passed" || echo "$failures check(s) failed"
+exit $((failures > 0))
