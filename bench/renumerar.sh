@@ -79,17 +79,18 @@ PASSO2=$(sed -n 's/^PASSO2=//p' "$WORK/programa.txt")
 PASSO3=$(sed -n 's/^PASSO3=//p' "$WORK/programa.txt")
 
 echo "--- isql-fb (banco B), um COMMIT depois de cada UPDATE"
+# Step 3 first, right after the program's own, so that both run under the same load.
 t0=$(agora)
-isql-fb -q -s 1 -ch WIN1252 "$B" -i "$WORK/passo2_original.sql" >/dev/null 2>"$WORK/isql2.err"
-t1=$(agora)
 isql-fb -q -s 1 -ch WIN1252 "$B" -i "$WORK/passo3.sql" >/dev/null 2>"$WORK/isql3.err"
+t1=$(agora)
+isql-fb -q -s 1 -ch WIN1252 "$B" -i "$WORK/passo2_original.sql" >/dev/null 2>"$WORK/isql2.err"
 t2=$(agora)
-ISQL2=$(decorrido "$t0" "$t1")
-ISQL3=$(decorrido "$t1" "$t2")
+ISQL3=$(decorrido "$t0" "$t1")
+ISQL2=$(decorrido "$t1" "$t2")
 [ -s "$WORK/isql2.err" ] && { echo "isql-fb reported errors:"; head "$WORK/isql2.err"; }
 [ -s "$WORK/isql3.err" ] && { echo "isql-fb reported errors:"; head "$WORK/isql3.err"; }
-echo "passo 2 com UPDATE por linha ($(grep -c '^UPDATE' "$WORK/passo2_original.sql") comandos): ${ISQL2} s"
 echo "passo 3 ($(grep -c '^UPDATE' "$WORK/passo3.sql") comandos): ${ISQL3} s"
+echo "passo 2 com UPDATE por linha ($(grep -c '^UPDATE' "$WORK/passo2_original.sql") comandos): ${ISQL2} s"
 
 # The two databases must end alike.
 sig() { printf 'SELECT ID_CLIENTE, CD_CLIENTE FROM CTR_CLIENTES ORDER BY 1;\nSELECT ID_CONTRATO, CD_CONTRATO FROM CAB_CONTRATOS ORDER BY 1;\n' |
