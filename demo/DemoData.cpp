@@ -122,11 +122,14 @@ public:
         if (buffer_.empty()) return;
         out_ << "EXECUTE BLOCK AS\nBEGIN\n" << buffer_ << "END^\n";
         buffer_.clear();
+        // Commit now and then: one transaction over a large base grows its undo log without end.
+        if (++blocks_ % 40 == 0) out_ << "COMMIT^\n";
     }
 
 private:
     std::ostream& out_;
     std::string buffer_;
+    long blocks_ = 0;
 };
 
 // ---- catalogue --------------------------------------------------------------------------------
