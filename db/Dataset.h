@@ -96,6 +96,7 @@ public:
     bool open();
     void close();
     bool active() const { return state_ != DatasetState::Inactive; }
+    void requireActive() const;                   // throws mk::Error on a closed dataset
     bool refresh();                               // opens again, keeping the current row when it still exists
     int64_t execute();                            // a statement without rows: rows affected; -1 failed, handled
 
@@ -162,7 +163,6 @@ private:
     void buildPlan();
     void reportError(const DbError& e);
     bool hasHandler() const;
-    void requireActive() const;
     void requireEditing() const;
     void requireWritable() const;
     void resetCursor();

@@ -38,6 +38,7 @@ const char* const RenumerarAssinantes::kSql =
 
 void efetivarRenumeracao(ToolContext& ctx, StagingStore& staging) {
     staging.reload();
+    staging.exigirBanco(identidadeBanco(ctx.session));
     SaveOnExit guard{staging};
     Connection& conn = ctx.session.connection();
 
@@ -77,6 +78,7 @@ RenumerarAssinantes::RenumerarAssinantes(ToolContext ctx)
 RenumerarAssinantes::~RenumerarAssinantes() = default;
 
 void RenumerarAssinantes::lerLista(bool comStatus) {
+    lista_.close();   // a failed reading leaves no stale rows behind
     Rows r;
     if (comStatus || !ZConnection_ || !ZConnection_->connected()) {
         r = lerTabela(ctx_, ZConnection_, kSql);
@@ -122,6 +124,7 @@ void RenumerarAssinantes::renumerar() {
     ui.status(W("Limpando número de contrato novo..."));
     ui.repaint();
     staging_.clearContratos();
+    staging_.setIdentidade(identidadeBanco(ctx_.session));
     staging_.save();
 
     if (!lista_.active()) erroListaFechada();

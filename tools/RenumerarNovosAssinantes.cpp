@@ -19,6 +19,7 @@ RenumerarNovosAssinantes::~RenumerarNovosAssinantes() = default;
 
 void RenumerarNovosAssinantes::lerLista(const std::string& idCliente) {
     BusyCursor cursor(ctx_.ui);
+    lista_.close();   // a failed opening leaves the list closed, never stale
     const int64_t limite = StrToInt64(idCliente);
     staging_.reload();
     const Rows r = lerTabela(ctx_, ZConnection_, kSql, {Value(static_cast<long long>(limite))});

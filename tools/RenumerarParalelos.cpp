@@ -20,6 +20,7 @@ RenumerarParalelos::~RenumerarParalelos() = default;
 
 void RenumerarParalelos::lerLista() {
     BusyCursor cursor(ctx_.ui);
+    lista_.close();   // a failed opening leaves the list closed, never stale
     staging_.reload();
     const Rows r = lerTabela(ctx_, ZConnection_, kSql);
     std::vector<std::vector<Value>> rows;
@@ -41,6 +42,9 @@ void RenumerarParalelos::renumerar() {
     StepGuard step(running_);
     if (!lista_.active()) erroListaFechada();
     staging_.reload();
+    const std::string banco = identidadeBanco(ctx_.session);
+    staging_.exigirBanco(banco);
+    staging_.setIdentidade(banco);
     const int total = lista_.rowCount();
     int64_t codigo = 100001;
     for (int i = lista_.current(); i < total; ++i) {

@@ -88,6 +88,7 @@ std::string StagingStore::pathFor(const std::string& bancoDados) {
 void StagingStore::reload() {
     clientes_.clear();
     contratos_.clear();
+    identidade_.clear();
     std::ifstream in(path_, std::ios::binary);
     if (!in) {
         if (!std::filesystem::exists(path_)) return;
@@ -98,6 +99,10 @@ void StagingStore::reload() {
         throw FileError("Arquivo de renumera\xE7\xE3o inv\xE1lido: " + path_);
     while (std::getline(in, line)) {
         if (line.empty() || line.rfind("BD ", 0) == 0) continue;
+        if (line.rfind("ID ", 0) == 0) {
+            identidade_ = unescape(line.substr(3));
+            continue;
+        }
         const size_t tab = line.find('\t');
         if (line.size() < 3 || line[1] != ' ' || tab == std::string::npos)
             throw FileError("Arquivo de renumera\xE7\xE3o inv\xE1lido: " + path_);
@@ -118,6 +123,7 @@ void StagingStore::save() const {
 
     std::ostringstream text;
     text << kHeader << '\n' << "BD " << escape(bancoDados_) << '\n';
+    if (!identidade_.empty()) text << "ID " << escape(identidade_) << '\n';
     for (const auto& [id, v] : clientes_) text << "C " << id << '\t' << escape(v) << '\n';
     for (const auto& [id, v] : contratos_) text << "K " << id << '\t' << escape(v) << '\n';
     const std::string data = text.str();
@@ -150,6 +156,16 @@ void StagingStore::save() const {
         errno = err;
         fileError("N\xE3o foi poss\xEDvel gravar", path_);
     }
+}
+
+void StagingStore::exigirBanco(const std::string& atual) const {
+    if (empty() || identidade_ == atual) return;
+    const std::string origem = identidade_.empty()
+        ? std::string("n\xE3o registram para qual banco de dados foram preparados")
+        : "foram preparados para outro banco de dados no mesmo endere\xE7o (criado em " + identidade_ +
+              "; o banco atual foi criado em " + atual + ")";
+    throw Error("Os c\xF3digos novos guardados em " + path_ + " " + origem +
+                ".\rNada foi alterado. Renumere novamente neste banco de dados.");
 }
 
 void StagingStore::clear() {

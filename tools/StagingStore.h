@@ -21,6 +21,13 @@ public:
     const std::string& path() const { return path_; }
     const std::string& bancoDados() const { return bancoDados_; }
 
+    // Identity of the database the staged values were made for (its creation time), saved with them:
+    // a database restored or replaced at the same path has another one.
+    const std::string& identidade() const { return identidade_; }
+    void setIdentidade(std::string identidade) { identidade_ = std::move(identidade); }
+    // Throws mk::Error, changing nothing, when values are staged for a database other than `atual`.
+    void exigirBanco(const std::string& atual) const;
+
     void reload();               // reads the file again; throws FileError on an unreadable file
     void save() const;           // writes it atomically (temporary file, then rename); throws FileError
 
@@ -43,6 +50,7 @@ public:
 private:
     std::string bancoDados_;
     std::string path_;
+    std::string identidade_;
     std::map<int, std::string> clientes_;
     std::map<int, std::string> contratos_;
 };

@@ -37,6 +37,13 @@ Rows lerTabela(ToolContext& ctx, std::unique_ptr<Connection>& conexao, const std
     return conexao->run(sql, params);
 }
 
+std::string identidadeBanco(Session& session) {
+    const Rows r = session.connection().run("SELECT CAST(MON$CREATION_DATE AS VARCHAR(40)) FROM MON$DATABASE");
+    if (r.rows.empty() || r.rows[0].empty() || r.rows[0][0].isNull())
+        throw Error(W("Não foi possível identificar o banco de dados em uso."));
+    return trim(r.rows[0][0].asString());
+}
+
 std::string textoTabelaAberta(int registros) {
     return "Tabela aberta: " + std::to_string(registros) + " registros";
 }

@@ -53,6 +53,10 @@ std::string textoTabelaAberta(int registros);
 // Log line of a failure: "Erro: " + what failed + " - " + the database's message on one line.
 std::string linhaErro(const std::string& oQue, const DbError& erro);
 
+// Identity of the database in use: its creation time as the server keeps it. A database restored
+// or replaced at the same path has another one.
+std::string identidadeBanco(Session& session);
+
 // The error of a step that needs the list and finds it closed.
 [[noreturn]] void erroListaFechada();
 

@@ -63,6 +63,19 @@ TEST_F(RenumerarNovosAssinantesTest, BadInputStopsBeforeAnyChange) {
     EXPECT_FALSE(tool.running());
 }
 
+// A failed opening closes the list: the rows of the earlier opening are never renumbered.
+TEST_F(RenumerarNovosAssinantesTest, FailedOpeningLeavesTheListClosed) {
+    seed();
+    RenumerarNovosAssinantes tool(ctx());
+    tool.abrir("500");
+    ASSERT_EQ(tool.lista().rowCount(), 3);
+    EXPECT_THROW(tool.abrir("50x"), ConversionError);
+    EXPECT_FALSE(tool.lista().active());
+    EXPECT_THROW(tool.renumerar("1200", "500"), mk::Error);
+    for (auto [id, codigo] : {std::pair{500, "A500"}, std::pair{502, "A502"}, std::pair{610, "A610"}})
+        EXPECT_EQ(codigoCliente(id), codigo);
+}
+
 TEST_F(RenumerarNovosAssinantesTest, LockedSubscriberIsReportedAndTheRunGoesOn) {
     seed();
     RenumerarNovosAssinantes tool(ctx());

@@ -4,6 +4,7 @@
 #include "tools/RenumerarAssinantes.h"
 #include "tools/RenumerarParalelos.h"
 #include "tools/StagingStore.h"
+#include "tools/ToolSupport.h"
 #include "util/Errors.h"
 
 namespace mk::test {
@@ -88,6 +89,7 @@ TEST_F(RenumerarParalelosTest, WithoutTheListOrWithoutParallelSubscribersNothing
     RenumerarParalelos tool(ctx());
     {
         StagingStore s(values.BancoDados);
+        s.setIdentidade(identidadeBanco(*session));
         s.setCliente(5, "000009");
         s.save();
     }
@@ -97,6 +99,60 @@ TEST_F(RenumerarParalelosTest, WithoutTheListOrWithoutParallelSubscribersNothing
     EXPECT_EQ(tool.lista().rowCount(), 0);
     tool.renumerar();
     EXPECT_EQ(StagingStore(values.BancoDados).clientes().size(), 1u);
+}
+
+// A failed reconnection closes the list: step 2 then stages nothing for the earlier rows.
+TEST_F(RenumerarParalelosTest, FailedOpeningLeavesTheListClosed) {
+    seed();
+    RenumerarParalelos tool(ctx());
+    tool.abrir();
+    ASSERT_EQ(tool.lista().rowCount(), 3);
+    const std::string banco = values.BancoDados;
+    values.BancoDados = banco + ".nao-existe";
+    EXPECT_ANY_THROW(tool.abrir());
+    values.BancoDados = banco;
+    EXPECT_FALSE(tool.lista().active());
+    EXPECT_THROW(tool.renumerar(), mk::Error);
+    EXPECT_TRUE(StagingStore(banco).empty());
+}
+
+// Staging made for another database at the same path (restored or replaced) is never committed.
+TEST_F(RenumerarParalelosTest, StagingOfAnotherDatabaseIsRefused) {
+    seed();
+    RenumerarParalelos tool(ctx());
+    tool.abrir();
+    tool.renumerar();
+    const std::string atual = identidadeBanco(*session);
+    EXPECT_FALSE(atual.empty());
+    EXPECT_EQ(StagingStore(values.BancoDados).identidade(), atual);
+    EXPECT_EQ(identidadeBanco(*session), atual);   // stable between readings
+
+    for (const std::string outro : {std::string("2001-01-01 00:00:00.0000"), std::string()}) {
+        SCOPED_TRACE(outro);
+        {
+            StagingStore s(values.BancoDados);
+            s.setIdentidade(outro);
+            s.save();
+        }
+        try {
+            tool.efetivar();
+            ADD_FAILURE() << "committed staging of another database";
+        } catch (const mk::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("Nada foi alterado"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(tool.renumerar(), mk::Error);   // nor adds to it
+        EXPECT_EQ(codigoCliente(3), "P3");
+        EXPECT_EQ(codigoCliente(7), "P7");
+        EXPECT_EQ(StagingStore(values.BancoDados).cliente(3), "100001");   // kept, not lost
+    }
+    // staged again for this database, it commits
+    {
+        StagingStore s(values.BancoDados);
+        s.setIdentidade(atual);
+        s.save();
+    }
+    tool.efetivar();
+    EXPECT_EQ(codigoCliente(3), "100001");
 }
 
 }  // namespace
