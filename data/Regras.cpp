@@ -1,9 +1,12 @@
 #include "data/Regras.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "data/Extenso.h"
+#include "util/Errors.h"
 #include "util/Funcoes.h"
+#include "util/Text.h"
 
 namespace mk::regras {
 
@@ -94,6 +97,19 @@ int64_t diasEntre(const DateTime& hoje, const DateTime& vencimento) {
 namespace {
 Currency percentual(double pr) { return Currency::fromDouble(pr); }
 const Currency kCem = Currency::fromInt(100);
+
+// valor × percentual / 100 × dias, exact, rounded once to the currency's four decimals (half away from zero).
+Currency aplicarPercentual(Currency valor, Currency pr, int64_t dias) {
+    using i128 = __int128;
+    const i128 num = i128(valor.raw()) * pr.raw() * dias;   // 10^-8 reais ×100
+    const i128 den = i128(10000) * 100;
+    const bool neg = num < 0;
+    const i128 n = neg ? -num : num;
+    i128 q = n / den;
+    if ((n % den) * 2 >= den) ++q;
+    if (q > i128(INT64_MAX)) throw Error(W("Valor fora do intervalo permitido para moeda."));
+    return Currency::fromRaw(int64_t(neg ? -q : q));
+}
 }  // namespace
 
 CalculoRecebimento calcularRecebimento(const DateTime& hoje, const DateTime& vencimento, Currency documento,
@@ -113,8 +129,8 @@ CalculoRecebimento calcularRecebimento(const DateTime& hoje, const DateTime& ven
         return c;
     }
     c.diasAtraso = dias;
-    c.jurosAtual = Arredondar(documento * percentual(prJuros) / kCem * dias);
-    c.multaAtual = Arredondar(documento * percentual(prMulta) / kCem);
+    c.jurosAtual = Arredondar(aplicarPercentual(documento, percentual(prJuros), dias));
+    c.multaAtual = Arredondar(aplicarPercentual(documento, percentual(prMulta), 1));
     c.devido = documento + c.jurosAtual + c.multaAtual;
     return c;
 }
@@ -128,8 +144,8 @@ CalculoDebito calcularDebito(const DateTime& hoje, const DateTime& vencimento, C
         return c;
     }
     c.diasAtraso = dias;
-    c.juros = documento * percentual(taxaJurosDia) * dias / kCem;
-    c.multa = documento * percentual(taxaMulta) / kCem;
+    c.juros = aplicarPercentual(documento, percentual(taxaJurosDia), dias);
+    c.multa = aplicarPercentual(documento, percentual(taxaMulta), 1);
     c.debito = documento + c.multa + c.juros;
     return c;
 }

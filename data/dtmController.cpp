@@ -883,6 +883,9 @@ TdtmController::TdtmController(Connection& conexao, ServicosDados& servicos, Reg
     regras("tblPagamentos").calcular.push_back(liga(&TdtmController::tblPagamentosCalcFields));
     regras("tblCheques").antesPostar.push_back(liga(&TdtmController::tblChequesBeforePost));
     regras("tblCheques").calcular.push_back(liga(&TdtmController::tblChequesCalcFields));
+    // The balance is written after the post: a closed account refuses the movement before it is stored.
+    regras("tblCaixa").antesPostar.push_back([this](Dataset&) { tbl("tblContasCaixa").requireActive(); });
+    regras("tblBancario").antesPostar.push_back([this](Dataset&) { tbl("tblContasBancarias").requireActive(); });
     regras("tblCaixa").aposPostar.push_back(liga(&TdtmController::tblCaixaAfterPost));
     regras("tblBancario").aposPostar.push_back(liga(&TdtmController::tblBancarioAfterPost));
     regras("tblCaixa").calcular.push_back(liga(&TdtmController::tblCaixaCalcFields));
@@ -1012,12 +1015,13 @@ void TdtmController::tblClientesRecebimentosCalcFields(Dataset& ds) {
 }
 
 void TdtmController::tblContratosRecebimentosBeforePost(Dataset& ds) {
+    // Both sources must be open: an instalment is never stored without its accounts.
     Dataset& clientes = tbl("tblClientes");
-    ds.setValue("ID_CONTA_DEBITO", clientes.active() ? clientes.value("ID_PLANOCONTA") : Value());
+    clientes.requireActive();
     Dataset& contrato = tbl("tblContratosClientes");
-    auto copia = [&](const char* destino, const char* origem) {
-        ds.setValue(destino, contrato.active() ? contrato.value(origem) : Value());
-    };
+    contrato.requireActive();
+    ds.setValue("ID_CONTA_DEBITO", clientes.value("ID_PLANOCONTA"));
+    auto copia = [&](const char* destino, const char* origem) { ds.setValue(destino, contrato.value(origem)); };
     copia("ID_CONTA_RECEITA", "ID_CONTA_RECEITA");
     copia("ID_CENTROCUSTO", "ID_CENTROCUSTO");
     copia("ID_FORMA_CREDITO", "ID_FORMARECEBIMENTO");
@@ -1093,7 +1097,8 @@ void TdtmController::tblPagamentosCalcFields(Dataset& ds) {
 void TdtmController::tblChequesBeforePost(Dataset& ds) {
     if (ds.state() != DatasetState::Insert) return;
     Dataset& conta = tbl("tblContasBancarias");
-    if (!conta.active() || conta.value("TP_CHEQUE").asString() != "A") return;
+    conta.requireActive();
+    if (conta.value("TP_CHEQUE").asString() != "A") return;
     const std::string numero = regras::proximoCheque(conta.value("CD_CHEQUE").asString());
     ds.setValue("CD_CHEQUE", numero);
     conta.edit();
@@ -1109,7 +1114,8 @@ void TdtmController::tblChequesCalcFields(Dataset& ds) {
 
 namespace {
 void saldo(Dataset& movimento, Dataset& conta, const char* colunaSaldo) {
-    if (!conta.active() || conta.isEmpty()) return;
+    conta.requireActive();
+    if (conta.isEmpty()) return;
     conta.edit();
     conta.setValue(colunaSaldo, movimento.value("VL_SALDO_ATUAL"));
     conta.setValue("DT_SALDO", movimento.value("DT_MOVIMENTO"));

@@ -41,9 +41,10 @@ void TdtmSchool::DataModuleCreate()
         cfg.post();
     }
     cfg.first();
+    // The defaults are read only where the suite's version has the columns.
     if (!cfg.isEmpty()) {
-        NacionalidadePadrao = cfg.value("TX_NACIONALIDADE").asString();
-        NaturalidadePadrao = cfg.value("TX_NATURALIDADE").asString();
+        if (cfg.hasField("TX_NACIONALIDADE")) NacionalidadePadrao = cfg.value("TX_NACIONALIDADE").asString();
+        if (cfg.hasField("TX_NATURALIDADE")) NaturalidadePadrao = cfg.value("TX_NATURALIDADE").asString();
     }
     cfg.close();
 }

@@ -44,10 +44,10 @@ TdtmSistema::TdtmSistema(FrontEnd& frontEnd, ParametrosSistema parametros)
     tblUsuarios_.beforePost = [](Dataset& ds) { applyUpdateTimeStamp(ds); };   // its ID_USUARIO is the key
 
     tblGruposAcessos_.setSql(
-        "SELECT GA.ID_GRUPO, GA.ID_ACESSO, GA.TP_ACESSO, GA.ID_USUARIO, GA.DT_ATUALIZACAO, A.TX_DESCRICAO, A.TX_MODULO\n"
+        "SELECT GA.*\n"
         "FROM SIS_GRUPOS_ACESSOS GA JOIN SIS_ACESSOS A ON A.ID_ACESSO = GA.ID_ACESSO\n"
         "WHERE GA.ID_GRUPO = :ID_GRUPO\n"
-        "ORDER BY A.TX_DESCRICAO");
+        "ORDER BY GA.ID_ACESSO");
     tblGruposAcessos_.setUpdateTable("SIS_GRUPOS_ACESSOS");
     tblGruposAcessos_.setMaster(&tblGrupos_, {"ID_GRUPO"});
     tblGruposAcessos_.beforePost = [this](Dataset& ds) { applyAuditStamps(ds, valores_.IdUsuario); };

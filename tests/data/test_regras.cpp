@@ -130,6 +130,12 @@ TEST(RegrasRecebimentos, AtrasoJurosMultaEDevido) {
     EXPECT_EQ(r.jurosAtual, R("0,33"));
     EXPECT_EQ(r.multaAtual, R("0,83"));
     EXPECT_EQ(r.devido, R("34,49"));
+    // rounded once, at the end: 12,34 x 0,33 % x 7 days = 0,285054 -> 0,29 (0,0407 x 7 = 0,2849 would give 0,28)
+    const auto u = regras::calcularRecebimento(DateTime::ofDate(2024, 3, 20), qua, R("12,34"), R("0"), 0.33, 0.33);
+    EXPECT_EQ(u.diasAtraso, 7);
+    EXPECT_EQ(u.jurosAtual, R("0,29"));
+    EXPECT_EQ(u.multaAtual, R("0,04"));   // 0,040722
+    EXPECT_EQ(u.devido, R("12,67"));
 }
 
 TEST(RegrasRecebimentos, DebitoDoCliente) {
@@ -147,6 +153,10 @@ TEST(RegrasRecebimentos, DebitoDoCliente) {
         {DateTime::ofDate(2024, 3, 10), 0.1, 2, 0, "0", "0", "100"},
         {DateTime::ofDate(2024, 3, 19), 0.0333, 0, 3, "0,0999", "0", "100,0999"},  // no rounding to cents
     };
+    // one rounding to four decimals, at the end: 12,34 x 0,33 % x 7 = 0,285054
+    const auto d = regras::calcularDebito(DateTime::ofDate(2024, 3, 23), venc, R("12,34"), 0.33, 0.33);
+    EXPECT_EQ(d.juros, R("0,2851"));
+    EXPECT_EQ(d.multa, R("0,0407"));
     for (const Caso& c : casos) {
         const auto r = regras::calcularDebito(c.hoje, venc, R("100"), c.juros, c.multa);
         SCOPED_TRACE(mk::formatDate(c.hoje));

@@ -188,4 +188,20 @@ TEST_F(StartupTest, SchoolConfigurationRow)
     EXPECT_EQ(startup->school().NaturalidadePadrao, "S\xE3o Paulo");
 }
 
+// A suite database without the columns that start-up does not need still starts.
+TEST_F(StartupTest, OptionalColumnsMayBeMissing)
+{
+    for (const char* ddl : {"ALTER TABLE SCH_CONFIGURACAO DROP TX_NACIONALIDADE",
+                            "ALTER TABLE SCH_CONFIGURACAO DROP TX_NATURALIDADE",
+                            "ALTER TABLE SIS_GRUPOS_ACESSOS DROP TP_ACESSO",
+                            "ALTER TABLE SIS_GRUPOS_ACESSOS DROP ID_USUARIO",
+                            "ALTER TABLE SIS_GRUPOS_ACESSOS DROP DT_ATUALIZACAO",
+                            "ALTER TABLE SIS_ACESSOS DROP TX_DESCRICAO",
+                            "ALTER TABLE SIS_ACESSOS DROP TX_MODULO"})
+        conn_->run(ddl);
+    ASSERT_EQ(iniciar(), std::nullopt);
+    EXPECT_EQ(contar("SCH_CONFIGURACAO"), 1);
+    EXPECT_EQ(startup->school().NacionalidadePadrao, "");
+}
+
 }  // namespace
