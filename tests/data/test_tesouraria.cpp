@@ -209,5 +209,36 @@ TEST_F(TesourariaTest, PrazosEContasDoPlano) {
     }
 }
 
+// A rule whose source dataset is closed refuses the post: nothing is stored half-filled.
+TEST_F(TesourariaTest, RegraComOrigemFechadaRecusaAGravacao) {
+    struct Caso {
+        const char* dataset;
+        const char* fechado;
+        const char* tabela;
+    };
+    const Caso casos[] = {
+        {"dtmController.tblCheques", "dtmController.tblContasBancarias", "CTR_CHEQUES"},
+        {"dtmController.tblBancario", "dtmController.tblContasBancarias", "CTR_BANCARIO"},
+        {"dtmController.tblCaixa", "dtmController.tblContasCaixa", "CTR_CAIXA"},
+        {"dtmController.tblContratosRecebimentos", "dtmController.tblClientes", "CTR_RECEBIMENTOS"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.dataset);
+        ds(c.fechado).close();
+        Dataset& t = ds(c.dataset);
+        t.open();
+        const int64_t antes = contar(c.tabela);
+        t.append();
+        try {
+            t.post();
+            ADD_FAILURE() << "posted";
+        } catch (const mk::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("fechado"), std::string::npos) << e.what();
+        }
+        t.cancel();
+        EXPECT_EQ(contar(c.tabela), antes);
+    }
+}
+
 }  // namespace
 }  // namespace mk::test
