@@ -59,7 +59,7 @@ TEST_F(RenumerarParalelosTest, NumberingStartsAtTheSelectedRowAndKeepsTheRowsAbo
     ui.clear();
     tool.renumerar();
     EXPECT_EQ(ui.statuses[0], "Renumerando: 66,67%");
-    const StagingStore s(values.BancoDados);
+    const StagingStore s(values.BancoDados, values.DirDados);
     EXPECT_EQ(s.cliente(3), "100001");   // above the selected row: staged earlier, left as it was
     EXPECT_EQ(s.cliente(7), "100001");
     EXPECT_EQ(s.cliente(9), "100002");
@@ -80,23 +80,23 @@ TEST_F(RenumerarParalelosTest, CommitAlsoTakesWhatTheMainBaseRenumberingStaged) 
     EXPECT_EQ(codigoCliente(5), "000001");
     EXPECT_EQ(numeroContrato(50), "000001");
     EXPECT_EQ(codigoCliente(3), "P3");   // nothing was staged for the parallel base
-    EXPECT_TRUE(StagingStore(values.BancoDados).empty());
+    EXPECT_TRUE(StagingStore(values.BancoDados, values.DirDados).empty());
 }
 
 TEST_F(RenumerarParalelosTest, WithoutTheListOrWithoutParallelSubscribersNothingIsStaged) {
     cliente(5, "O", "O5");
     RenumerarParalelos tool(ctx());
     {
-        StagingStore s(values.BancoDados);
+        StagingStore s(values.BancoDados, values.DirDados);
         s.setCliente(5, "000009");
         s.save();
     }
     EXPECT_THROW(tool.renumerar(), mk::Error);
-    EXPECT_EQ(StagingStore(values.BancoDados).cliente(5), "000009");   // stopped before any change
+    EXPECT_EQ(StagingStore(values.BancoDados, values.DirDados).cliente(5), "000009");   // stopped before any change
     tool.abrir();
     EXPECT_EQ(tool.lista().rowCount(), 0);
     tool.renumerar();
-    EXPECT_EQ(StagingStore(values.BancoDados).clientes().size(), 1u);
+    EXPECT_EQ(StagingStore(values.BancoDados, values.DirDados).clientes().size(), 1u);
 }
 
 }  // namespace
