@@ -10,6 +10,7 @@ struct SystemValues;
 class FrontEnd;
 class Startup;
 class Session;
+class Settings;
 }  // namespace mk
 
 namespace mk::app {
@@ -19,6 +20,8 @@ struct AppContext {
     mk::FrontEnd* frontEnd = nullptr;
     // The modules created at start-up (system data module with the main session, data modules).
     mk::Startup* startup = nullptr;
+    // The program's settings when there is no start-up (tests); otherwise the system module's.
+    const mk::Settings* settings = nullptr;
     // Text of the main window's second status panel: "Dados: " + BancoDados + " (" + CD_VERSAO + ")".
     std::function<std::string()> statusDados;
     // TX_NOME of the first row of SIS_EMPRESA (empty without rows).

@@ -31,6 +31,7 @@ TfrmConverterConvenio::TfrmConverterConvenio(QWidget* owner, AppContext& context
     : TmstMaster(owner, valoresDe(context), QStringLiteral("frmConverterConvenio"),
                  QStringLiteral("Atualizar Convenio 115/03")) {
     if (context.startup) settings_ = context.startup->sistema().settings();
+    else if (context.settings) settings_ = *context.settings;
     substitutos_ = std::make_unique<mk::DocumentosSubstitutosSettings>(settings_);
     conversor_ = std::make_unique<mk::ConverterConvenio>(static_cast<mk::TelaConverterConvenio&>(*this), *substitutos_);
 

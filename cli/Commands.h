@@ -32,6 +32,11 @@ struct CommandContext {
     void err(const std::string& linha) const;    // stderr: errors
 };
 
+// Exit statuses: 0 done; 1 ended on an error (start-up, access code, an error that stopped the
+// command); 2 wrong usage; kSaidaFalhas when the command ran to its end but the connection
+// error handler reported failed operations (their count goes to stderr).
+constexpr int kSaidaFalhas = 3;
+
 enum class Needs { Database, Nothing };
 
 using CommandFn = int (*)(CommandContext&);

@@ -8,6 +8,19 @@
 
 namespace mk::cli {
 
+namespace {
+
+// Count of the operations the connection error handler reported, on stderr.
+void informarFalhas(const CommandContext& ctx, int falhas, const std::string& dirSistema)
+{
+    if (falhas <= 0)
+        return;
+    const std::string quantas = falhas == 1 ? W("1 operação falhou") : std::to_string(falhas) + W(" operações falharam");
+    ctx.err(quantas + W(" no banco de dados; veja as mensagens acima e o log em ") + dirSistema + "log/.");
+}
+
+}  // namespace
+
 int executarComBanco(const Command& comando, CommandContext& ctx, const std::optional<std::string>& senhaOpcao)
 {
     ParametrosSistema p = ParametrosSistema::doPrograma(ctx.primeiroArgumento);
@@ -36,9 +49,21 @@ int executarComBanco(const Command& comando, CommandContext& ctx, const std::opt
         return 1;
     }
 
+    // Every failure the handler reported (it let the command go on) makes the run incomplete.
+    const ConnectionErrorHandler& handler = sistema.sessao().errorHandler();
     ctx.startup = &startup;
-    const int status = comando.run(ctx);
+    int status = 0;
+    try {
+        status = comando.run(ctx);
+    } catch (...) {
+        ctx.startup = nullptr;
+        informarFalhas(ctx, handler.falhas(), sistema.valores().DirSistema);
+        throw;
+    }
     ctx.startup = nullptr;
+    informarFalhas(ctx, handler.falhas(), sistema.valores().DirSistema);
+    if (status == 0 && handler.falhas() > 0)
+        status = kSaidaFalhas;
     return status;
 }
 

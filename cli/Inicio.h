@@ -7,8 +7,10 @@
 
 namespace mk::cli {
 
-// Runs the start-up and then the command; returns the command's exit status. The start-up ends
-// the program itself (non-zero status) on a fatal configuration or database error.
+// Runs the start-up and then the command; returns the command's exit status, or kSaidaFalhas
+// when the command returned 0 but the connection error handler reported failed operations (their
+// count is written to stderr). The start-up ends the program itself (non-zero status) on a fatal
+// configuration or database error.
 // senhaOpcao: the access code given with --senha; otherwise MARROWKITE_SENHA, otherwise the
 // "Senha" of the suite-wide file (as the access dialog is pre-filled).
 int executarComBanco(const Command& comando, CommandContext& ctx, const std::optional<std::string>& senhaOpcao);

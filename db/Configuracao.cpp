@@ -1,6 +1,5 @@
 #include "db/Configuracao.h"
 
-#include <cstdlib>
 #include "util/Errors.h"
 #include "util/IniFile.h"
 #include "util/Text.h"
@@ -20,12 +19,9 @@ IniFile carregarOuVazio(const std::string& caminho)
 
 }  // namespace
 
-std::string caminhoIniSuite()
+std::string caminhoIniSuite(const Ambiente& ambiente)
 {
-    const char* env = std::getenv("MARROWKITE_SUITE_INI");
-    if (env && *env)
-        return env;
-    return "/etc/quintavelor.ini";
+    return ambiente.valor("MARROWKITE_SUITE_INI").value_or("/etc/quintavelor.ini");
 }
 
 std::optional<std::string> chaveBancoDados(const std::optional<std::string>& primeiroArgumento)

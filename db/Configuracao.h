@@ -5,12 +5,13 @@
 #include <string>
 #include "db/FrontEnd.h"
 #include "db/SystemValues.h"
+#include "util/Ambiente.h"
 
 namespace mk {
 
 // Location of the suite-wide file: the environment variable MARROWKITE_SUITE_INI when set,
 // otherwise "/etc/quintavelor.ini".
-std::string caminhoIniSuite();
+std::string caminhoIniSuite(const Ambiente& ambiente = {});
 
 // Database key of the first command-line argument: characters 4 to 6 of an argument that begins
 // with exactly "BD="; nothing for any other argument or none.

@@ -137,6 +137,7 @@ ConnectionErrorHandler::ConnectionErrorHandler(SystemValues& values, FrontEnd& f
     : values_(values), frontEnd_(frontEnd) {}
 
 void ConnectionErrorHandler::operator()(const DbError& error) {
+    ++falhas_;
     const DateTime now = clock ? clock() : DateTime::now();
     appendErrorLog(values_.DirSistema, now,
                    errorLogEntry(now, values_, computerName ? computerName() : std::string(), error));

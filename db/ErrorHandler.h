@@ -44,9 +44,13 @@ public:
     // Log, message, then return or end the program (FrontEnd::endProgram).
     void operator()(const DbError& error);
 
+    // Errors reported so far (every call above is one failed operation).
+    int falhas() const { return falhas_; }
+
 private:
     SystemValues& values_;
     FrontEnd& frontEnd_;
+    int falhas_ = 0;
 };
 
 }  // namespace mk

@@ -61,6 +61,15 @@ std::string pastaExecutavel()
     return caminho.substr(0, barra + 1);
 }
 
+std::string pastaDadosPrograma(const Ambiente& ambiente)
+{
+    if (auto dir = ambiente.valor("MARROWKITE_DATA_DIR"))
+        return *dir;
+    if (auto xdg = ambiente.valor("XDG_DATA_HOME"))
+        return *xdg + "/marrowkite";
+    return ambiente.valor("HOME").value_or(".") + "/.local/share/marrowkite";
+}
+
 void forcarFormatacaoRegional()
 {
     std::setlocale(LC_NUMERIC, "C");

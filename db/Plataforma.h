@@ -1,6 +1,7 @@
 #pragma once
 // Operating-system helpers of the system data module.
 #include <string>
+#include "util/Ambiente.h"
 #include "util/DateTime.h"
 
 namespace mk {
@@ -15,6 +16,10 @@ void AjustarRelogio(const DateTime& momento);
 
 // Folder of the running executable, ending in '/'; empty when it cannot be found.
 std::string pastaExecutavel();
+
+// Folder of the program's own files: MARROWKITE_DATA_DIR, else XDG_DATA_HOME + "/marrowkite",
+// else HOME + "/.local/share/marrowkite" (HOME unset: the current folder).
+std::string pastaDadosPrograma(const Ambiente& ambiente = {});
 
 // Makes the C library convert numbers the same way whatever the computer's locale is
 // (the program's own formats are fixed: decimal comma, thousands dot, dd/mm/yyyy).

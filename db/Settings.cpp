@@ -135,11 +135,10 @@ bool conferirCodigoAcesso(const std::string& codigo, const std::string& hash)
     return CRYPTO_memcmp(calculado, h->hash.data(), kTamanhoHash) == 0;
 }
 
-std::string Settings::caminhoPadrao(const std::string& dirSistema)
+std::string Settings::caminhoPadrao(const std::string& dirSistema, const Ambiente& ambiente)
 {
-    const char* env = std::getenv("MARROWKITE_CONF");
-    if (env && *env)
-        return env;
+    if (auto env = ambiente.valor("MARROWKITE_CONF"))
+        return *env;
     return dirSistema + "marrowkite.conf";
 }
 
@@ -157,9 +156,9 @@ std::string Settings::variavelAmbiente(const std::string& nome)
     return v;
 }
 
-Settings Settings::load(const std::string& caminho)
+Settings Settings::load(const std::string& caminho, Ambiente ambiente)
 {
-    Settings s;
+    Settings s(std::move(ambiente));
     struct stat st {};
     if (::stat(caminho.c_str(), &st) != 0) {
         if (errno == ENOENT)
@@ -216,9 +215,8 @@ Settings Settings::load(const std::string& caminho)
 
 std::optional<std::string> Settings::value(const std::string& nome) const
 {
-    const char* env = std::getenv(variavelAmbiente(nome).c_str());
-    if (env && *env)
-        return utf8ToWin1252(env);
+    if (const auto env = ambiente_.valor(variavelAmbiente(nome)))
+        return utf8ToWin1252(*env);
     for (const auto& [n, v] : valores_)
         if (n == nome)
             return utf8ToWin1252(v);

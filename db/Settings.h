@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "util/Ambiente.h"
 #include "util/Errors.h"
 
 namespace mk {
@@ -28,15 +29,17 @@ public:
     static constexpr const char* kCodigoAcesso2 = "codigo_acesso_2";
     static constexpr int kIteracoes = 100000;
 
-    // File location for the folder of sistema.ini (ending in '/').
-    static std::string caminhoPadrao(const std::string& dirSistema);
+    // File location for the folder of sistema.ini (ending in '/'); MARROWKITE_CONF of the
+    // environment when set.
+    static std::string caminhoPadrao(const std::string& dirSistema, const Ambiente& ambiente = {});
     // Environment variable that replaces a value: "MARROWKITE_" + name, upper case, '_' for others.
     static std::string variavelAmbiente(const std::string& nome);
 
-    Settings() = default;
+    // No file values; the environment gives values over them.
+    explicit Settings(Ambiente ambiente = {}) : ambiente_(std::move(ambiente)) {}
     // Reads the file; a missing file gives no values. Throws SettingsError when the file is
     // accessible to group or others, is not a regular file, or cannot be read.
-    static Settings load(const std::string& caminho);
+    static Settings load(const std::string& caminho, Ambiente ambiente = {});
 
     // Value of a setting (Windows-1252): the environment first, then the file.
     std::optional<std::string> value(const std::string& nome) const;
@@ -59,6 +62,7 @@ public:
     void save(const std::string& caminho) const;
 
 private:
+    Ambiente ambiente_;
     std::vector<std::pair<std::string, std::string>> valores_;   // as in the file (UTF-8)
     std::vector<std::string> linhas_;                            // comments and order kept
 };

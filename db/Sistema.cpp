@@ -14,7 +14,7 @@ ParametrosSistema ParametrosSistema::doPrograma(std::optional<std::string> prime
     ParametrosSistema p;
     p.dirSistema = pastaExecutavel();
     p.primeiroArgumento = std::move(primeiroArgumento);
-    p.iniSuite = caminhoIniSuite();
+    p.iniSuite = caminhoIniSuite(p.ambiente);
     p.ajustarRelogio = AjustarRelogio;
     return p;
 }
@@ -83,9 +83,12 @@ void TdtmSistema::DataModuleCreate()
     carregarConfiguracao(valores_, par_.dirSistema, par_.primeiroArgumento, fe_,   // 3 to 8
                          par_.iniSuite);
 
+    valores_.DirDados = par_.dirDados.empty() ? pastaDadosPrograma(par_.ambiente) : par_.dirDados;
     try {
-        settings_ = Settings::load(par_.arquivoSettings.empty() ? Settings::caminhoPadrao(valores_.DirSistema)
-                                                                : par_.arquivoSettings);
+        settings_ = Settings::load(par_.arquivoSettings.empty()
+                                       ? Settings::caminhoPadrao(valores_.DirSistema, par_.ambiente)
+                                       : par_.arquivoSettings,
+                                   par_.ambiente);
     } catch (const SettingsError& e) {
         fatal(BoxKind::Error, e.what(), "Erro");
     }

@@ -12,6 +12,7 @@
 #include "db/Session.h"
 #include "db/Settings.h"
 #include "db/SystemValues.h"
+#include "util/Ambiente.h"
 #include "util/DateTime.h"
 
 namespace mk {
@@ -21,11 +22,14 @@ struct ParametrosSistema {
     std::optional<std::string> primeiroArgumento;   // first command-line argument (Windows-1252)
     std::string iniSuite;                           // the suite-wide file
     std::string arquivoSettings;                    // empty: Settings::caminhoPadrao(dirSistema)
+    std::string dirDados;                           // empty: pastaDadosPrograma(ambiente)
+    Ambiente ambiente;                              // environment of the settings and folders
     // Sets the computer's clock (AjustarRelogio). Empty: the clock is never set.
     std::function<void(const DateTime&)> ajustarRelogio;
     VersionResource versao = VersionResource::program();
 
-    // The running program: folder of the executable, suite-wide file, the real clock setting.
+    // The running program: folder of the executable, suite-wide file, the real clock setting,
+    // the process environment.
     static ParametrosSistema doPrograma(std::optional<std::string> primeiroArgumento);
 };
 

@@ -8,6 +8,7 @@ struct SystemValues {
     std::string DirSistema;        // folder of the executable, ending in '/'
     std::string BancoDados;        // connection string: host:path, host/port:path or a plain path
     std::string SenhaSistema;      // "Senha" of the suite-wide file
+    std::string DirDados;          // folder of the program's own files (staged renumberings)
     bool AjustarDataHora = true;
     std::string Modulo;            // "MARROWKITE" once the main window exists
     std::string Formulario;        // component name of the last tool window created

@@ -73,7 +73,7 @@ void efetivarRenumeracao(ToolContext& ctx, StagingStore& staging) {
 }
 
 RenumerarAssinantes::RenumerarAssinantes(ToolContext ctx)
-    : ctx_(ctx), staging_(ctx.session.values().BancoDados) {}
+    : ctx_(ctx), staging_(ctx.session.values().BancoDados, ctx.session.values().DirDados) {}
 
 RenumerarAssinantes::~RenumerarAssinantes() = default;
 

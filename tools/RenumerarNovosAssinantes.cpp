@@ -13,7 +13,7 @@ const char* const RenumerarNovosAssinantes::kSql =
     " ctr_clientes.tp_cadastro = 'O' and  ctr_clientes.id_cliente >= ?  order by ctr_clientes.id_cliente ";
 
 RenumerarNovosAssinantes::RenumerarNovosAssinantes(ToolContext ctx)
-    : ctx_(ctx), staging_(ctx.session.values().BancoDados) {}
+    : ctx_(ctx), staging_(ctx.session.values().BancoDados, ctx.session.values().DirDados) {}
 
 RenumerarNovosAssinantes::~RenumerarNovosAssinantes() = default;
 

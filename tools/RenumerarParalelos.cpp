@@ -14,7 +14,7 @@ const char* const RenumerarParalelos::kSql =
     " ctr_clientes.tp_cadastro = 'P'  order by ctr_clientes.id_cliente ";
 
 RenumerarParalelos::RenumerarParalelos(ToolContext ctx)
-    : ctx_(ctx), staging_(ctx.session.values().BancoDados) {}
+    : ctx_(ctx), staging_(ctx.session.values().BancoDados, ctx.session.values().DirDados) {}
 
 RenumerarParalelos::~RenumerarParalelos() = default;
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "db/Plataforma.h"
 #include "util/Errors.h"
 #include "util/Md5.h"
 #include "util/Text.h"
@@ -48,33 +49,20 @@ std::string unescape(const std::string& s) {
     return out;
 }
 
-std::string envOr(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
-
 [[noreturn]] void fileError(const std::string& what, const std::string& path) {
     throw FileError(what + " " + path + ": " + std::strerror(errno));
 }
 
 }  // namespace
 
-StagingStore::StagingStore(std::string bancoDados)
-    : bancoDados_(std::move(bancoDados)), path_(pathFor(bancoDados_)) {
+StagingStore::StagingStore(std::string bancoDados, const std::string& dirDados)
+    : bancoDados_(std::move(bancoDados)), path_(pathFor(bancoDados_, dirDados)) {
     reload();
 }
 
-std::string StagingStore::dataDir() {
-    std::string dir = envOr("MARROWKITE_DATA_DIR");
-    if (!dir.empty()) return dir;
-    dir = envOr("XDG_DATA_HOME");
-    if (!dir.empty()) return dir + "/marrowkite";
-    std::string home = envOr("HOME");
-    if (home.empty()) home = ".";
-    return home + "/.local/share/marrowkite";
-}
+std::string StagingStore::dataDir(const Ambiente& ambiente) { return pastaDadosPrograma(ambiente); }
 
-std::string StagingStore::pathFor(const std::string& bancoDados) {
+std::string StagingStore::pathFor(const std::string& bancoDados, const std::string& dirDados) {
     std::string name;
     for (unsigned char c : bancoDados) {
         const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -82,7 +70,7 @@ std::string StagingStore::pathFor(const std::string& bancoDados) {
         name += ok ? static_cast<char>(c) : '_';
     }
     if (name.size() > 48) name = name.substr(name.size() - 48);
-    return dataDir() + "/renumeracao-" + name + "-" + md5Hex(bancoDados).substr(0, 16) + ".txt";
+    return (dirDados.empty() ? dataDir() : dirDados) + "/renumeracao-" + name + "-" + md5Hex(bancoDados).substr(0, 16) + ".txt";
 }
 
 void StagingStore::reload() {

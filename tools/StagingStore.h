@@ -5,18 +5,21 @@
 #include <optional>
 #include <string>
 
+#include "util/Ambiente.h"
+
 namespace mk {
 
 class StagingStore {
 public:
-    // Loads the staging of the database named by the connection string (empty when none).
-    explicit StagingStore(std::string bancoDados);
+    // Loads the staging of the database named by the connection string (empty when none) from
+    // the folder dirDados (empty: dataDir()).
+    explicit StagingStore(std::string bancoDados, const std::string& dirDados = {});
 
-    // Folder of the staging files: $MARROWKITE_DATA_DIR, else $XDG_DATA_HOME/marrowkite,
-    // else ~/.local/share/marrowkite.
-    static std::string dataDir();
-    // File of a database: its sanitised name and a digest of the whole connection string.
-    static std::string pathFor(const std::string& bancoDados);
+    // Default folder of the staging files: pastaDadosPrograma of the environment.
+    static std::string dataDir(const Ambiente& ambiente = {});
+    // File of a database in the folder (empty: dataDir()): its sanitised name and a digest of
+    // the whole connection string.
+    static std::string pathFor(const std::string& bancoDados, const std::string& dirDados = {});
 
     const std::string& path() const { return path_; }
     const std::string& bancoDados() const { return bancoDados_; }

@@ -1,6 +1,5 @@
 // Convênio 115 conversion window: buttons follow the loaded delivery, files written, error boxes,
 // and its menu entry.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,7 +16,9 @@
 #include "app/Controls.h"
 #include "app/frmConverterConvenio.h"
 #include "app/frmMarrowkite.h"
+#include "db/Settings.h"
 #include "db/SystemValues.h"
+#include "fiscal/ConverterConvenio.h"
 #include "fiscal/ConvenioSintetico.h"
 #include "util/Text.h"
 
@@ -69,12 +70,6 @@ std::string lerTudo(const fs::path& p) {
     return s.str();
 }
 
-void definirSubstitutos(const std::string& cpf, const std::string& cnpj) {
-    if (cpf.empty()) unsetenv("MARROWKITE_CPF_SUBSTITUTO");
-    else setenv("MARROWKITE_CPF_SUBSTITUTO", cpf.c_str(), 1);
-    if (cnpj.empty()) unsetenv("MARROWKITE_CNPJ_SUBSTITUTO");
-    else setenv("MARROWKITE_CNPJ_SUBSTITUTO", cnpj.c_str(), 1);
-}
 
 }  // namespace
 
@@ -82,8 +77,15 @@ class ConverterConvenioTest : public QObject {
     Q_OBJECT
 
     mk::SystemValues values;
+    mk::Settings settings{mk::Ambiente::fixo()};   // the file's values only, no environment
     AppContext context;
     QTemporaryDir dir;
+
+    void definirSubstitutos(const std::string& cpf, const std::string& cnpj) {
+        settings = mk::Settings(mk::Ambiente::fixo());
+        settings.set(mk::DocumentosSubstitutosSettings::kCpf, cpf);
+        settings.set(mk::DocumentosSubstitutosSettings::kCnpj, cnpj);
+    }
 
     fs::path pasta(const char* nome) { return fs::path(dir.path().toStdString()) / nome; }
 
@@ -92,6 +94,7 @@ private slots:
         values = {};
         context = {};
         context.values = &values;
+        context.settings = &settings;
         definirSubstitutos(mk::cpfComDigitos("123456789"), mk::cnpjComDigitos("112223330001"));
     }
 

@@ -8,7 +8,6 @@
 #include <QStatusBar>
 #include <QtTest>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "app/AppTestUtil.h"
@@ -73,11 +72,8 @@ class ToolsWindowsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        for (const char* v : {"MARROWKITE_DB_PASSWORD", "MARROWKITE_ADMIN_PASSWORD", "MARROWKITE_CONF"})
-            ::unsetenv(v);
         db = std::make_unique<mk::test::TestDatabase>();
         dir = std::make_unique<mk::test::TempDir>();
-        ::setenv("MARROWKITE_DATA_DIR", (dir->path() + "dados").c_str(), 1);
         std::ofstream(dir->path() + "sistema.ini", std::ios::binary)
             << "[Dados]\r\nDir=" << db->connectionString() << "\r\n[Sistema]\r\nAjustarDataHora=0\r\n";
         mk::Settings s;
@@ -87,6 +83,8 @@ private slots:
         mk::ParametrosSistema p;
         p.dirSistema = dir->path();
         p.iniSuite = dir->path() + "quintavelor.ini";
+        p.dirDados = dir->path() + "dados";
+        p.ambiente = mk::Ambiente::fixo();
         startup = std::make_unique<mk::Startup>(fe, p);
         startup->executar();
         conn = db->connect();
@@ -108,7 +106,7 @@ private slots:
     void init() {
         for (const char* t : {"CAB_ATENDIMENTOS", "CAB_CONTRATOS", "CTR_CLIENTES", "CAB_PLANOS"})
             exec(std::string("DELETE FROM ") + t);
-        mk::StagingStore s(context.values->BancoDados);
+        mk::StagingStore s(context.values->BancoDados, context.values->DirDados);
         s.clear();
         s.save();
         fe.clear();

@@ -21,8 +21,6 @@ protected:
 
     void SetUp() override
     {
-        for (const char* v : {"MARROWKITE_DB_PASSWORD", "MARROWKITE_ADMIN_PASSWORD", "MARROWKITE_CONF"})
-            ::unsetenv(v);
         conn_ = db_->connect();
         for (const char* t : {"STR_PRODUTOS", "STR_TIPOS", "STR_SERIES", "STR_CONFIGURACAO", "STR_VENDAS",
                               "STR_PONTOSVENDA", "SCH_CONFIGURACAO", "SIS_CODIGOS"})
@@ -40,6 +38,7 @@ protected:
         mk::ParametrosSistema p;
         p.dirSistema = dir_.path();
         p.iniSuite = dir_.path() + "quintavelor.ini";
+        p.ambiente = mk::Ambiente::fixo();
         startup.reset();
         startup = std::make_unique<mk::Startup>(fe, p);
         try {

@@ -1,9 +1,9 @@
 // The program's own settings file: permissions, environment, hashed access codes.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -26,18 +26,14 @@ protected:
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        for (const char* v : {"MARROWKITE_DB_PASSWORD", "MARROWKITE_ADMIN_PASSWORD", "MARROWKITE_CODIGO_ACESSO_1",
-                              "MARROWKITE_CODIGO_ACESSO_2", "MARROWKITE_CONF", "MARROWKITE_CPF_SUBSTITUTO"})
-            ::unsetenv(v);
     }
-    void TearDown() override
-    {
-        for (const char* v : {"MARROWKITE_DB_PASSWORD", "MARROWKITE_CODIGO_ACESSO_1", "MARROWKITE_CONF",
-                              "MARROWKITE_CPF_SUBSTITUTO"})
-            ::unsetenv(v);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { fs::remove_all(dir_); }
     std::string path() const { return (dir_ / "marrowkite.conf").string(); }
+    // The file read with only these environment variables set.
+    Settings carregar(std::map<std::string, std::string> ambiente = {}) const
+    {
+        return Settings::load(path(), mk::Ambiente::fixo(std::move(ambiente)));
+    }
     void write(const std::string& text, mode_t mode)
     {
         std::ofstream(path(), std::ios::binary) << text;
@@ -55,7 +51,7 @@ protected:
 
 TEST_F(SettingsTest, MissingFileHasNoValuesAndAcceptsNoCode)
 {
-    const Settings s = Settings::load(path());
+    const Settings s = carregar();
     EXPECT_FALSE(s.value(Settings::kSenhaBanco));
     EXPECT_EQ(s.senhaBanco(), "");
     EXPECT_EQ(s.senhaAdministrador(), "");
@@ -71,7 +67,7 @@ TEST_F(SettingsTest, FileAccessibleToOthersIsRefusedWithoutShowingValues)
         SCOPED_TRACE(mode);
         write("db_password=segredo-do-banco\n", mode);
         try {
-            (void)Settings::load(path());
+            (void)carregar();
             ADD_FAILURE() << "accepted mode " << std::oct << mode;
         } catch (const SettingsError& e) {
             const std::string msg = e.what();
@@ -80,9 +76,9 @@ TEST_F(SettingsTest, FileAccessibleToOthersIsRefusedWithoutShowingValues)
         }
     }
     write("db_password=segredo-do-banco\n", 0600);
-    EXPECT_EQ(Settings::load(path()).senhaBanco(), "segredo-do-banco");
+    EXPECT_EQ(carregar().senhaBanco(), "segredo-do-banco");
     write("db_password=segredo-do-banco\n", 0400);
-    EXPECT_EQ(Settings::load(path()).senhaBanco(), "segredo-do-banco");
+    EXPECT_EQ(carregar().senhaBanco(), "segredo-do-banco");
 }
 
 TEST_F(SettingsTest, ValuesAreTakenLiterallyAndConvertedToWindows1252)
@@ -93,7 +89,7 @@ TEST_F(SettingsTest, ValuesAreTakenLiterallyAndConvertedToWindows1252)
           "linha sem igual\n"
           "cpf_substituto=\n",
           0600);
-    const Settings s = Settings::load(path());
+    const Settings s = carregar();
     EXPECT_EQ(s.senhaBanco(), " a;b\\c=d ");
     EXPECT_EQ(s.senhaAdministrador(), "Senha\xE7");
     ASSERT_TRUE(s.value("cpf_substituto"));
@@ -104,22 +100,21 @@ TEST_F(SettingsTest, ValuesAreTakenLiterallyAndConvertedToWindows1252)
 TEST_F(SettingsTest, EnvironmentReplacesEachValue)
 {
     write("db_password=do-arquivo\ncpf_substituto=111\n", 0600);
-    const Settings s = Settings::load(path());
     EXPECT_EQ(Settings::variavelAmbiente("db_password"), "MARROWKITE_DB_PASSWORD");
     EXPECT_EQ(Settings::variavelAmbiente("cpf-substituto.x"), "MARROWKITE_CPF_SUBSTITUTO_X");
-    ::setenv("MARROWKITE_DB_PASSWORD", "do-ambiente\xC3\xA9", 1);
-    ::setenv("MARROWKITE_CPF_SUBSTITUTO", "222", 1);
+    const Settings s = carregar({{"MARROWKITE_DB_PASSWORD", "do-ambiente\xC3\xA9"}, {"MARROWKITE_CPF_SUBSTITUTO", "222"}});
     EXPECT_EQ(s.senhaBanco(), "do-ambiente\xE9");
     EXPECT_EQ(*s.value("cpf_substituto"), "222");
-    ::setenv("MARROWKITE_DB_PASSWORD", "", 1);   // empty: not set
-    EXPECT_EQ(s.senhaBanco(), "do-arquivo");
+    const Settings vazio = carregar({{"MARROWKITE_DB_PASSWORD", ""}});   // empty: not set
+    EXPECT_EQ(vazio.senhaBanco(), "do-arquivo");
+    EXPECT_EQ(*vazio.value("cpf_substituto"), "111");
 }
 
 TEST_F(SettingsTest, DefaultLocationIsBesideSistemaIniUnlessConfigured)
 {
-    EXPECT_EQ(Settings::caminhoPadrao("/opt/mk/"), "/opt/mk/marrowkite.conf");
-    ::setenv("MARROWKITE_CONF", "/etc/outro.conf", 1);
-    EXPECT_EQ(Settings::caminhoPadrao("/opt/mk/"), "/etc/outro.conf");
+    EXPECT_EQ(Settings::caminhoPadrao("/opt/mk/", mk::Ambiente::fixo()), "/opt/mk/marrowkite.conf");
+    EXPECT_EQ(Settings::caminhoPadrao("/opt/mk/", mk::Ambiente::fixo({{"MARROWKITE_CONF", "/etc/outro.conf"}})),
+              "/etc/outro.conf");
 }
 
 TEST(AccessCodeHash, ComparisonIsExactAndCaseSensitive)
@@ -161,7 +156,7 @@ TEST(AccessCodeHash, MalformedHashMatchesNothing)
 TEST_F(SettingsTest, SavedFileIsPrivateKeepsOtherLinesAndHoldsNoCodeInClear)
 {
     write("# minhas notas\ncpf_substituto=12345678901\ndb_password=velha\n", 0600);
-    Settings s = Settings::load(path());
+    Settings s = carregar();
     s.set(Settings::kSenhaBanco, "nova\xE7");
     s.set(Settings::kSenhaAdministrador, "admin");
     s.setCodigoAcesso(1, "87654321", kPoucas);
@@ -183,7 +178,7 @@ TEST_F(SettingsTest, SavedFileIsPrivateKeepsOtherLinesAndHoldsNoCodeInClear)
     EXPECT_EQ(texto.find("Segundo"), std::string::npos);
     EXPECT_FALSE(fs::exists(path() + ".tmp"));
 
-    const Settings lida = Settings::load(path());
+    const Settings lida = carregar();
     EXPECT_EQ(lida.senhaBanco(), "nova\xE7");
     EXPECT_EQ(lida.senhaAdministrador(), "admin");
     EXPECT_TRUE(lida.temCodigosAcesso());
@@ -204,14 +199,14 @@ TEST_F(SettingsTest, NewFileIsCreatedPrivateWhateverTheUmask)
     struct stat st {};
     ASSERT_EQ(::stat(path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(Settings::load(path()).senhaBanco(), "x");
+    EXPECT_EQ(carregar().senhaBanco(), "x");
 }
 
 TEST_F(SettingsTest, AccessCodeInClearInTheFileIsRefused)
 {
     write("codigo_acesso_1=12345678\n", 0600);
     try {
-        (void)Settings::load(path());
+        (void)carregar();
         ADD_FAILURE() << "clear code accepted";
     } catch (const SettingsError& e) {
         EXPECT_EQ(std::string(e.what()).find("12345678"), std::string::npos);
@@ -221,15 +216,14 @@ TEST_F(SettingsTest, AccessCodeInClearInTheFileIsRefused)
 TEST_F(SettingsTest, AccessCodeFromTheEnvironmentInClearOrHashed)
 {
     write("codigo_acesso_1=" + mk::hashCodigoAcesso("11112222", kPoucas) + "\n", 0600);
-    const Settings s = Settings::load(path());
-    EXPECT_TRUE(s.codigoAceito("11112222"));
-    ::setenv("MARROWKITE_CODIGO_ACESSO_1", "Ambiente", 1);
-    EXPECT_TRUE(s.codigoAceito("Ambiente"));
-    EXPECT_FALSE(s.codigoAceito("ambiente"));
-    EXPECT_FALSE(s.codigoAceito("11112222"));   // the environment replaces the file's code
-    ::setenv("MARROWKITE_CODIGO_ACESSO_1", mk::hashCodigoAcesso("Hash1", kPoucas).c_str(), 1);
-    EXPECT_TRUE(s.codigoAceito("Hash1"));
-    EXPECT_FALSE(s.codigoAceito("hash1"));
+    EXPECT_TRUE(carregar().codigoAceito("11112222"));
+    const Settings claro = carregar({{"MARROWKITE_CODIGO_ACESSO_1", "Ambiente"}});
+    EXPECT_TRUE(claro.codigoAceito("Ambiente"));
+    EXPECT_FALSE(claro.codigoAceito("ambiente"));
+    EXPECT_FALSE(claro.codigoAceito("11112222"));   // the environment replaces the file's code
+    const Settings hash = carregar({{"MARROWKITE_CODIGO_ACESSO_1", mk::hashCodigoAcesso("Hash1", kPoucas)}});
+    EXPECT_TRUE(hash.codigoAceito("Hash1"));
+    EXPECT_FALSE(hash.codigoAceito("hash1"));
 }
 
 TEST_F(SettingsTest, InvalidNamesAndLineBreaksAreRefused)

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 
@@ -25,9 +26,6 @@ protected:
 
     void SetUp() override
     {
-        for (const char* v : {"MARROWKITE_DB_PASSWORD", "MARROWKITE_ADMIN_PASSWORD", "MARROWKITE_CONF",
-                              "MARROWKITE_CODIGO_ACESSO_1", "MARROWKITE_CODIGO_ACESSO_2"})
-            ::unsetenv(v);
         conn_ = db_->connect();
         for (const char* t : {"SIS_GRUPOS_ACESSOS", "SIS_ACESSOS", "SIS_USUARIOS", "SIS_GRUPOS", "SIS_EMPRESA",
                               "SIS_VERSAO", "SIS_INTERNET", "SIS_BACKUP", "SIS_CODIGOS"})
@@ -49,6 +47,7 @@ protected:
         p.iniSuite = dir_.path() + "quintavelor.ini";
         p.ajustarRelogio = [this](const mk::DateTime& t) { relogio.push_back(t); };
         p.versao = std::move(versao);
+        p.ambiente = mk::Ambiente::fixo(ambiente);
         sistema.reset();
         sistema = std::make_unique<mk::TdtmSistema>(fe, p);
         try {
@@ -66,6 +65,7 @@ protected:
     mk::test::TempDir dir_;
     std::unique_ptr<mk::Connection> conn_;
     RecordingFrontEnd fe;
+    std::map<std::string, std::string> ambiente;   // the only environment variables the module sees
     std::vector<mk::DateTime> relogio;
     std::unique_ptr<mk::TdtmSistema> sistema;
 };
@@ -286,6 +286,7 @@ TEST_F(SistemaTest, DatabaseThatCannotBeReachedEndsTheProgramWithAMessage)
         mk::ParametrosSistema p;
         p.dirSistema = outro.path();
         p.iniSuite = outro.path() + "q.ini";
+        p.ambiente = mk::Ambiente::fixo();
         fe.clear();
         mk::TdtmSistema sis(fe, p);
         EXPECT_THROW(sis.DataModuleCreate(), mk::ProgramEnded);
@@ -310,19 +311,17 @@ TEST_F(SistemaTest, MissingSecretsStopTheStartWithAClearMessage)
     EXPECT_NE(fe.boxes[0].text.find("MARROWKITE_DB_PASSWORD"), std::string::npos);
 
     // The environment gives it; the first user then needs the administrator's password.
-    ::setenv("MARROWKITE_DB_PASSWORD", db_->password().c_str(), 1);
+    ambiente["MARROWKITE_DB_PASSWORD"] = db_->password();
     fe.clear();
     EXPECT_EQ(iniciar(), 1);
     ASSERT_EQ(fe.boxes.size(), 1u);
     EXPECT_NE(fe.boxes[0].text.find("MARROWKITE_ADMIN_PASSWORD"), std::string::npos);
     EXPECT_EQ(contar("SIS_USUARIOS"), 0);
 
-    ::setenv("MARROWKITE_ADMIN_PASSWORD", "DoAmbiente", 1);
+    ambiente["MARROWKITE_ADMIN_PASSWORD"] = "DoAmbiente";
     fe.clear();
     EXPECT_EQ(iniciar(), std::nullopt);
     EXPECT_EQ(conn_->selectValue("SELECT TX_SENHA FROM SIS_USUARIOS").asString(), "DoAmbiente");
-    ::unsetenv("MARROWKITE_DB_PASSWORD");
-    ::unsetenv("MARROWKITE_ADMIN_PASSWORD");
 }
 
 TEST_F(SistemaTest, SettingsFileOpenToOthersStopsTheStart)

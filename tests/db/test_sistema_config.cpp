@@ -199,16 +199,9 @@ TEST_F(ConfigTest, SuiteWideFileGivesSenhaSistema)
 
 TEST(SuiteIniLocation, FixedPathUnlessTheEnvironmentNamesAnother)
 {
-    const char* antes = std::getenv("MARROWKITE_SUITE_INI");
-    const std::string salvo = antes ? antes : "";
-    ::unsetenv("MARROWKITE_SUITE_INI");
-    EXPECT_EQ(mk::caminhoIniSuite(), "/etc/quintavelor.ini");
-    ::setenv("MARROWKITE_SUITE_INI", "/tmp/q.ini", 1);
-    EXPECT_EQ(mk::caminhoIniSuite(), "/tmp/q.ini");
-    if (antes)
-        ::setenv("MARROWKITE_SUITE_INI", salvo.c_str(), 1);
-    else
-        ::unsetenv("MARROWKITE_SUITE_INI");
+    EXPECT_EQ(mk::caminhoIniSuite(mk::Ambiente::fixo()), "/etc/quintavelor.ini");
+    EXPECT_EQ(mk::caminhoIniSuite(mk::Ambiente::fixo({{"MARROWKITE_SUITE_INI", ""}})), "/etc/quintavelor.ini");
+    EXPECT_EQ(mk::caminhoIniSuite(mk::Ambiente::fixo({{"MARROWKITE_SUITE_INI", "/tmp/q.ini"}})), "/tmp/q.ini");
 }
 
 TEST(AppVerInfo, ProgramVersionStrings)

@@ -91,7 +91,7 @@ TEST_F(RenumerarAssinantesTest, ThreeStepsStageInTheProgramsOwnPlaceAndCommit) {
     EXPECT_EQ(scalar("SELECT TX_ETH2 FROM CAB_CONTRATOS WHERE ID_CONTRATO = 101").asString(), "ETH-A");
 
     // The staging is emptied by the commit; the list shows the new numbers.
-    EXPECT_TRUE(StagingStore(values.BancoDados).empty());
+    EXPECT_TRUE(StagingStore(values.BancoDados, values.DirDados).empty());
     EXPECT_EQ(l.line(0), "20\t101\t000004\t\t05/01/2001\t000003\t");
     EXPECT_TRUE(frontEnd.boxes.empty());
 }
@@ -112,7 +112,7 @@ TEST_F(RenumerarAssinantesTest, StagingOutlivesTheWindowAndStepTwoStartsItOver) 
     // Step 2 without the list clears the staging, then stops with the closed-list error.
     RenumerarAssinantes third(ctx());
     EXPECT_THROW(third.renumerar(), mk::Error);
-    EXPECT_TRUE(StagingStore(values.BancoDados).empty());
+    EXPECT_TRUE(StagingStore(values.BancoDados, values.DirDados).empty());
     third.efetivar();
     EXPECT_EQ(codigoCliente(20), "A20");
     EXPECT_EQ(numeroContrato(101), "777");
@@ -146,7 +146,7 @@ TEST_F(RenumerarAssinantesTest, LockedRowIsReportedAndStaysStagedWhileTheOthersG
         EXPECT_EQ(codigoCliente(20), "A20");
         EXPECT_EQ(codigoCliente(10), "000002");
         EXPECT_EQ(numeroContrato(101), "000003");
-        const StagingStore left(values.BancoDados);
+        const StagingStore left(values.BancoDados, values.DirDados);
         EXPECT_EQ(left.clientes().size(), 1u);
         EXPECT_EQ(left.cliente(20), "000004");
         EXPECT_TRUE(left.contratos().empty());
@@ -154,7 +154,7 @@ TEST_F(RenumerarAssinantesTest, LockedRowIsReportedAndStaysStagedWhileTheOthersG
     }
     tool.efetivar();
     EXPECT_EQ(codigoCliente(20), "000004");
-    EXPECT_TRUE(StagingStore(values.BancoDados).empty());
+    EXPECT_TRUE(StagingStore(values.BancoDados, values.DirDados).empty());
 }
 
 TEST_F(RenumerarAssinantesTest, AStepCannotStartInsideAnotherOne) {

@@ -60,7 +60,7 @@ TEST_F(RenumerarParalelosTest, NumberingStartsAtTheSelectedRowAndKeepsTheRowsAbo
     ui.clear();
     tool.renumerar();
     EXPECT_EQ(ui.statuses[0], "Renumerando: 66,67%");
-    const StagingStore s(values.BancoDados);
+    const StagingStore s(values.BancoDados, values.DirDados);
     EXPECT_EQ(s.cliente(3), "100001");   // above the selected row: staged earlier, left as it was
     EXPECT_EQ(s.cliente(7), "100001");
     EXPECT_EQ(s.cliente(9), "100002");
@@ -81,24 +81,24 @@ TEST_F(RenumerarParalelosTest, CommitAlsoTakesWhatTheMainBaseRenumberingStaged) 
     EXPECT_EQ(codigoCliente(5), "000001");
     EXPECT_EQ(numeroContrato(50), "000001");
     EXPECT_EQ(codigoCliente(3), "P3");   // nothing was staged for the parallel base
-    EXPECT_TRUE(StagingStore(values.BancoDados).empty());
+    EXPECT_TRUE(StagingStore(values.BancoDados, values.DirDados).empty());
 }
 
 TEST_F(RenumerarParalelosTest, WithoutTheListOrWithoutParallelSubscribersNothingIsStaged) {
     cliente(5, "O", "O5");
     RenumerarParalelos tool(ctx());
     {
-        StagingStore s(values.BancoDados);
+        StagingStore s(values.BancoDados, values.DirDados);
         s.setIdentidade(identidadeBanco(*session));
         s.setCliente(5, "000009");
         s.save();
     }
     EXPECT_THROW(tool.renumerar(), mk::Error);
-    EXPECT_EQ(StagingStore(values.BancoDados).cliente(5), "000009");   // stopped before any change
+    EXPECT_EQ(StagingStore(values.BancoDados, values.DirDados).cliente(5), "000009");   // stopped before any change
     tool.abrir();
     EXPECT_EQ(tool.lista().rowCount(), 0);
     tool.renumerar();
-    EXPECT_EQ(StagingStore(values.BancoDados).clientes().size(), 1u);
+    EXPECT_EQ(StagingStore(values.BancoDados, values.DirDados).clientes().size(), 1u);
 }
 
 // A failed reconnection closes the list: step 2 then stages nothing for the earlier rows.
@@ -113,7 +113,7 @@ TEST_F(RenumerarParalelosTest, FailedOpeningLeavesTheListClosed) {
     values.BancoDados = banco;
     EXPECT_FALSE(tool.lista().active());
     EXPECT_THROW(tool.renumerar(), mk::Error);
-    EXPECT_TRUE(StagingStore(banco).empty());
+    EXPECT_TRUE(StagingStore(banco, values.DirDados).empty());
 }
 
 // Staging made for another database at the same path (restored or replaced) is never committed.
@@ -124,13 +124,13 @@ TEST_F(RenumerarParalelosTest, StagingOfAnotherDatabaseIsRefused) {
     tool.renumerar();
     const std::string atual = identidadeBanco(*session);
     EXPECT_FALSE(atual.empty());
-    EXPECT_EQ(StagingStore(values.BancoDados).identidade(), atual);
+    EXPECT_EQ(StagingStore(values.BancoDados, values.DirDados).identidade(), atual);
     EXPECT_EQ(identidadeBanco(*session), atual);   // stable between readings
 
     for (const std::string outro : {std::string("2001-01-01 00:00:00.0000"), std::string()}) {
         SCOPED_TRACE(outro);
         {
-            StagingStore s(values.BancoDados);
+            StagingStore s(values.BancoDados, values.DirDados);
             s.setIdentidade(outro);
             s.save();
         }
@@ -143,11 +143,11 @@ TEST_F(RenumerarParalelosTest, StagingOfAnotherDatabaseIsRefused) {
         EXPECT_THROW(tool.renumerar(), mk::Error);   // nor adds to it
         EXPECT_EQ(codigoCliente(3), "P3");
         EXPECT_EQ(codigoCliente(7), "P7");
-        EXPECT_EQ(StagingStore(values.BancoDados).cliente(3), "100001");   // kept, not lost
+        EXPECT_EQ(StagingStore(values.BancoDados, values.DirDados).cliente(3), "100001");   // kept, not lost
     }
     // staged again for this database, it commits
     {
-        StagingStore s(values.BancoDados);
+        StagingStore s(values.BancoDados, values.DirDados);
         s.setIdentidade(atual);
         s.save();
     }

@@ -1,7 +1,6 @@
 #include "ToolTestSupport.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "util/Text.h"
@@ -46,10 +45,7 @@ void ToolTest::SetUp() {
     DatabaseTest::SetUp();
     if (HasFatalFailure()) return;
     dataDir = dir->path() + "dados";
-    const char* old = std::getenv("MARROWKITE_DATA_DIR");
-    hadDataDir_ = old != nullptr;
-    if (old) oldDataDir_ = old;
-    setenv("MARROWKITE_DATA_DIR", dataDir.c_str(), 1);
+    values.DirDados = dataDir;
     own_ = database().connect();
     // One database per suite: every test starts from empty tables.
     for (const char* t : {"CAB_ORDENS", "CAB_COMENTARIOS", "CAB_ATENDIMENTOS", "CTR_RECEBIMENTOS_CUSTOS",
@@ -60,8 +56,6 @@ void ToolTest::SetUp() {
 
 void ToolTest::TearDown() {
     own_.reset();
-    if (hadDataDir_) setenv("MARROWKITE_DATA_DIR", oldDataDir_.c_str(), 1);
-    else unsetenv("MARROWKITE_DATA_DIR");
     DatabaseTest::TearDown();
 }
 

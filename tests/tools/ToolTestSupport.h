@@ -64,12 +64,10 @@ protected:
     std::unique_ptr<Connection> travar(const std::string& sql, const Params& params);
 
     RecordingUi ui;
-    std::string dataDir;
+    std::string dataDir;   // values.DirDados
 
 private:
     std::unique_ptr<Connection> own_;
-    std::string oldDataDir_;
-    bool hadDataDir_ = false;
 };
 
 }  // namespace mk::test

@@ -112,5 +112,36 @@ has "apagar-paralelos --sim" out "Fim da Rotina"
 hasnt "apagar-paralelos --sim" out "Erro:"
 equal "parallel gone" "$(valor "SELECT COUNT(*) FROM CTR_CLIENTES WHERE TP_CADASTRO = 'P';")" "0"
 
+# --- a failure the connection error handler reports makes the run end with status 3
+sql "INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, CD_PROTOCOLO) VALUES (11, 10, '2010-04-07 08:00:00', 'L1');
+INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, CD_PROTOCOLO) VALUES (12, 10, '2010-04-07 09:00:00', 'L2');
+INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, CD_PROTOCOLO) VALUES (13, 10, '2010-04-07 10:00:00', 'L3');"
+protocolo() { valor "SELECT CD_PROTOCOLO FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = $1;"; }
+# Another connection changes call 12 and keeps its transaction open.
+mkfifo "$WORK/trava"
+isql-fb -q -s 1 "$CONN" <"$WORK/trava" >"$WORK/trava.out" 2>&1 &
+exec 9>"$WORK/trava"
+echo "UPDATE CAB_ATENDIMENTOS SET TP_CHAMADO = 'Z' WHERE ID_ATENDIMENTO = 12;" >&9
+travado() {   # a change of call 12 without waiting fails with a conflict
+    local saida
+    saida=$(printf 'SET TRANSACTION NO WAIT;\nUPDATE CAB_ATENDIMENTOS SET TP_CHAMADO = TP_CHAMADO WHERE ID_ATENDIMENTO = 12;\nROLLBACK;\n' |
+        isql-fb -q -s 1 "$CONN" 2>&1)
+    [[ $saida == *deadlock* ]]
+}
+for _ in $(seq 200); do travado && break; sleep 0.05; done
+travado || fail "the other connection holds no lock on call 12"
+run "protocolos with a locked call" 3 renumerar-protocolos --inicial 07/04/2010 --final 07/04/2010
+grep -qxF "1 operação falhou no banco de dados; veja as mensagens acima e o log em $WORK/log/." "$WORK/err" ||
+    { fail "locked call: no count of failed operations on stderr"; sed 's/^/    err: /' "$WORK/err"; }
+echo "ROLLBACK;" >&9
+exec 9>&-
+wait
+equal "locked call kept" "$(protocolo 12)" "L2"
+equal "call before renumbered" "$(protocolo 11)" "070420100001"
+equal "call after renumbered" "$(protocolo 13)" "070420100003"
+run "protocolos once released" 0 renumerar-protocolos --inicial 07/04/2010 --final 07/04/2010
+equal "released call renumbered" "$(protocolo 12)" "070420100002"
+hasnt "protocolos once released" err "falh"
+
 [ "$failures" -eq 0 ] && echo "all tool command checks passed" || echo "$failures check(s) failed"
 exit $((failures > 0))
