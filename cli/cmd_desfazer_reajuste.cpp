@@ -33,7 +33,7 @@ int run(CommandContext& ctx)
     ToolContext tc{s, ui};
     DesfazerReajuste tool(tc);
     tool.desfazer(idPlano, dia);
-    return 0;
+    return tool.recusados() == 0 ? 0 : 1;
 }
 
 CommandRegistration reg{"desfazer-reajuste",

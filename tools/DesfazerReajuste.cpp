@@ -26,6 +26,7 @@ DesfazerReajuste::DesfazerReajuste(ToolContext ctx)
 
 int DesfazerReajuste::desfazer(int64_t idPlano, const DateTime& dataReajuste) {
     StepGuard step(running_);
+    recusados_ = 0;
     exigirPlano(ctx_.session, idPlano, "escolhido");
     BusyCursor ampulheta(ctx_.ui);
     ToolUi& ui = ctx_.ui;
@@ -76,6 +77,7 @@ int DesfazerReajuste::desfazer(int64_t idPlano, const DateTime& dataReajuste) {
             for (const char* p : {"PR_REAJUSTE", "PR_DESCONTO"}) c.setValue(p, h.value(p).asFloat());
             falha.reset();
             if (!c.post()) {
+                ++recusados_;
                 // The history row stays: it is the only record of the values before the adjustment.
                 ui.log(linhaErro(cliente + W(" - contrato ") + c.value("ID_CONTRATO").asString() +
                                      W(" não restaurado"),
@@ -90,9 +92,11 @@ int DesfazerReajuste::desfazer(int64_t idPlano, const DateTime& dataReajuste) {
                            " - Dsc.Reajustado: " + formatMoney(c.value("VL_DESCONTO").asCurrency()));
                 const std::string item = h.value("ID_ITEM").asString();
                 falha.reset();
-                if (!h.deleteRecord())
+                if (!h.deleteRecord()) {
+                    ++recusados_;
                     ui.log(linhaErro(cliente + W(" - histórico ") + item + W(" não apagado"),
                                      falha ? *falha : DbError({}, {W("não apagado")})));
+                }
             }
         }
         h.close();

@@ -17,6 +17,8 @@ public:
     // error before anything changes.
     int desfazer(int64_t idPlano, const DateTime& dataReajuste);
     bool running() const { return running_; }
+    // Posts and deletions of the last run refused by the database (reported by the error handler).
+    int recusados() const { return recusados_; }
 
     static const char* const kSqlContratos;
     static const char* const kSqlReajustes;
@@ -26,6 +28,7 @@ private:
     Dataset qryContratos_;
     Dataset qryReajustes_;
     bool running_ = false;
+    int recusados_ = 0;
 };
 
 }  // namespace mk

@@ -42,6 +42,7 @@ std::vector<MudarPlano::Plano> MudarPlano::planosDestino() { return planos(ctx_.
 
 int MudarPlano::mudar(std::optional<int64_t> origem, std::optional<int64_t> destino) {
     StepGuard step(running_);
+    recusados_ = 0;
     if (!origem || !destino) throw Error(W("Escolha o plano de origem e o plano de destino."));
     exigirPlano(ctx_.session, *origem, "de origem");
     exigirPlano(ctx_.session, *destino, "de destino");
@@ -76,6 +77,7 @@ int MudarPlano::mudar(std::optional<int64_t> origem, std::optional<int64_t> dest
             ++movidos;
             ui.log(cliente);
         } else {
+            ++recusados_;
             ui.log(linhaErro(cliente, falha ? *falha : DbError({}, {W("não gravado")})));
         }
         ui.repaint();

@@ -28,6 +28,8 @@ public:
     // and while either of them does not exist. Returns the number of contracts moved.
     int mudar(std::optional<int64_t> origem, std::optional<int64_t> destino);
     bool running() const { return running_; }
+    // Posts and deletions of the last run refused by the database (reported by the error handler).
+    int recusados() const { return recusados_; }
 
     static const char* const kSqlOrigem;
     static const char* const kSqlDestino;
@@ -37,6 +39,7 @@ private:
     ToolContext ctx_;
     Dataset qryContratos_;
     bool running_ = false;
+    int recusados_ = 0;
 };
 
 }  // namespace mk

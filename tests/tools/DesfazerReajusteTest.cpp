@@ -130,8 +130,10 @@ TEST_F(DesfazerReajusteTest, LockedContractKeepsItsHistoryRowAndTheRunGoesOn) {
     historico(200, 20, DateTime::ofDate(2023, 3, 1), 200, 0, 0);
     auto lock = travar("UPDATE CAB_CONTRATOS SET CD_CONTRATO = 'EM USO' WHERE ID_CONTRATO = 10", {});
 
-    EXPECT_EQ(desfazer(1), 1);
+    DesfazerReajuste tool(ctx());
+    EXPECT_EQ(tool.desfazer(1, kDia), 1);
     lock->rollback();
+    EXPECT_EQ(tool.recusados(), 1);
 
     EXPECT_EQ(contrato(10)[2], "110");
     EXPECT_EQ(contrato(20)[2], "200");
