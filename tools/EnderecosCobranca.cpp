@@ -76,13 +76,14 @@ template <class PorLinha>
 EnderecosCobranca::Resultado EnderecosCobranca::percorrer(const std::string& inicial, const std::string& final_,
                                                           PorLinha porLinha) {
     StepGuard step(running_);
-    const int64_t de = StrToInt64(inicial), ate = StrToInt64(final_);
     ToolUi& ui = ctx_.ui;
     Dataset& clientes = datasetDe(modulos_, "dtmController.tblClientes");
     Dataset& contratos = datasetDe(modulos_, "dtmCable.tblContratos");
 
     ui.status("Selecionando os clientes");
     ui.repaint();
+    // Bounds that are not integers stop the run here, before the subscribers are read.
+    const int64_t de = StrToInt64(inicial), ate = StrToInt64(final_);
     Resultado r;
     {
         DetalhesSuspensos suspensos(modulos_, clientes);

@@ -28,7 +28,7 @@ public:
     EnderecosCobranca(ToolContext ctx, RegistroModulos& modulos) : ctx_(ctx), modulos_(modulos) {}
 
     // Button1Click of each window. The bounds are the texts of the two boxes; one that is not an
-    // integer is an error (mk::Error) before anything is read or changed.
+    // integer is an error (mk::Error) once the first status is shown, before anything is read or changed.
     Resultado ajustar(const std::string& inicial, const std::string& final_);
     Resultado verificar(const std::string& inicial, const std::string& final_);
     bool running() const { return running_; }

@@ -130,7 +130,7 @@ TEST_F(EnderecosCobrancaTest, BoundsThatAreNotIntegersAreAnErrorBeforeAnythingCh
         EXPECT_THROW(tool().verificar(de, ate), Error);
     }
     EXPECT_EQ(linha(1)[4], "N");
-    EXPECT_TRUE(ui.statuses.empty());
+    EXPECT_EQ(ui.statuses, std::vector<std::string>(4, "Selecionando os clientes"));
 }
 
 TEST_F(EnderecosCobrancaTest, LockedSubscriberIsReportedAndTheRunGoesOn) {
