@@ -2,9 +2,13 @@
 // TfrmMarrowkite::openWindow<TfrmX> for a window, or a function running the correction directly.
 #include "app/frmApagarParalelos.h"
 #include "app/frmApagarProtocolos.h"
+#include "app/InicializarCableMenu.h"
 #include "app/frmConverterConvenio.h"
+#include "app/frmDesfazerReajuste.h"
+#include "app/frmEnderecos.h"
 #include "app/frmMarrowkite.h"
 #include "app/frmMigrarAssinantes.h"
+#include "app/frmMudancaPlano.h"
 #include "app/frmRenumerarAssinantes.h"
 #include "app/frmRenumerarNovosAssinantes.h"
 #include "app/frmRenumerarParalelos.h"
@@ -21,7 +25,7 @@ const std::vector<MenuItem>& menuItems() {
     static const std::vector<MenuItem> items = {
         {0, M, "Ferramentas1", "Opções", nullptr},
         {1, S, "InicializarBancodeDadosCABLE1", "Inicializar Banco de Dados CABLE", nullptr},
-        {2, E, "Iniciarlizar1", "Inicializar", nullptr},
+        {2, E, "Iniciarlizar1", "Inicializar", &Iniciarlizar1Click},
         {2, C, "mnuNaoVerificar", "Verificar se ja foi Inicializado", nullptr},
         {1, SEP, "", "-", nullptr},
         {1, I, "CableAssinantesSituao1", "Verificar Situação dos Assinantes", nullptr},
@@ -38,16 +42,19 @@ const std::vector<MenuItem>& menuItems() {
         {1, SEP, "", "-", nullptr},
         {1, E, "RenumerarboletosUNIBANCO201", "Renumerar Boletos UNIBANCO 20", nullptr},
         {1, SEP, "", "-", nullptr},
-        {1, E, "VerificarEndereos1", "Ajustar Endereços de Cobrança", nullptr},
-        {1, E, "VerificarEndereos38caracteres1", "Verificar Endereços de Cobrança Excedentes", nullptr},
+        {1, E, "VerificarEndereos1", "Ajustar Endereços de Cobrança",
+         &TfrmMarrowkite::openWindow<TfrmAjustarEnderecos>},
+        {1, E, "VerificarEndereos38caracteres1", "Verificar Endereços de Cobrança Excedentes",
+         &TfrmMarrowkite::openWindow<TfrmVerificarEnderecos>},
         {1, SEP, "", "-", nullptr},
         {1, E, "MigrarAssinantescomAtendimentos1", "Migrar Assinantes com Atendimentos",
          &TfrmMarrowkite::openWindow<TfrmMigrarAssinantes>},
         {1, SEP, "", "-", nullptr},
-        {1, E, "DesfazerReajuste1", "Desfazer Reajuste", nullptr},
+        {1, E, "DesfazerReajuste1", "Desfazer Reajuste", &TfrmMarrowkite::openWindow<TfrmDesfazerReajuste>},
         {1, H, "ApagarFaturamento1", "Apagar Faturamento", nullptr},
         {1, SEP, "", "-", nullptr},
-        {1, E, "Mudarassinantesdeplanos1", "Mudar Assinantes de Plano", nullptr},
+        {1, E, "Mudarassinantesdeplanos1", "Mudar Assinantes de Plano",
+         &TfrmMarrowkite::openWindow<TfrmMudancaPlano>},
         {1, SEP, "", "-", nullptr},
         {1, E, "ApagarProtocolos1", "Apagar Protocolos", &TfrmMarrowkite::openWindow<TfrmApagarProtocolos>},
         {1, E, "ImportarPlanilhadeAtendimentos1", "Importar Atendimentos", nullptr},

@@ -323,6 +323,42 @@ std::string cnpjFormatado(uint64_t base12) {
     return s;
 }
 
+namespace {
+
+// ---- pieces for the adjustment undo and the billing-address tools -----------------------------
+
+// Under a contract adjusted in each of the last three years, the history row of the adjustment
+// before the previous one (the tool undoes one adjustment at a time, newest first). Draws nothing
+// from the random generator.
+Row historicoMaisAntigo(int idItem, int idContrato, int plano, const DateTime& reajusteAnterior, int64_t preco,
+                        int64_t adicional, int64_t desconto) {
+    const DateTime antes = DateTime::ofDate(reajusteAnterior.year - 1, 3, 1);
+    Row h;
+    h.integer("ID_ITEM", idItem)
+        .integer("ID_CONTRATO", idContrato)
+        .integer("ID_PLANO", plano)
+        .date("DT_BASE", antes)
+        .date("DT_REAJUSTE", antes)
+        .money("VL_MENSALIDADE", (preco * 10000 + 5289) / 10579)
+        .money("VL_ADICIONAL", (adicional * 10000 + 5289) / 10579)
+        .money("VL_DESCONTO", desconto)
+        .decimal("PR_REAJUSTE", "6.10")
+        .decimal("PR_DESCONTO", "0")
+        .date("DT_REFERENCIA", reajusteAnterior)
+        .text("TP_SITUACAO", "A")
+        .integer("ID_USUARIO", 0)
+        .date("DT_ATUALIZACAO", withTime(reajusteAnterior, 9, 0, 0));
+    return h;
+}
+
+// A billing line holding the whole address, typed in other letter case by one subscriber in eight
+// (the address adjustment lists it instead of setting the flag).
+std::string digitadoEmOutraCaixa(const std::string& linha, int idCliente) {
+    return idCliente % 8 == 0 ? lowerCase(linha) : linha;
+}
+
+}  // namespace
+
 Resumo escreverScript(std::ostream& out, const Opcoes& o) {
     if (o.assinantes < 1 || o.assinantes > 400000)
         throw mk::Error(W("O número de assinantes deve estar entre 1 e 400000."));
@@ -483,7 +519,7 @@ Resumo escreverScript(std::ostream& out, const Opcoes& o) {
                 // copy of the main address
             } else if (caso < 86) {   // whole address typed on the street line
                 cobPrincipal = "N";
-                cobEndereco = rua + ", " + std::to_string(numero) + " " + complemento;
+                cobEndereco = digitadoEmOutraCaixa(rua + ", " + std::to_string(numero) + " " + complemento, a.id);
                 cobNumero = -1;
                 cobComplemento.clear();
             } else if (caso < 91) {   // a different billing address
@@ -647,6 +683,10 @@ Resumo escreverScript(std::ostream& out, const Opcoes& o) {
                         .date("DT_ATUALIZACAO", withTime(reajuste, 9, 0, 0));
                     sql.add(h.insertInto("CAB_CONTRATOS_REAJUSTES"));
                     ++resumo.reajustes;
+                    if (contrato < reajusteAnterior.addDays(-730))
+                        sql.add(historicoMaisAntigo(++reajusteId, contratoId, plano + 1, reajusteAnterior, p.preco,
+                                                    p.adicional, desconto)
+                                    .insertInto("CAB_CONTRATOS_REAJUSTES"));
                 }
 
                 // Monthly payment slips of the last months.

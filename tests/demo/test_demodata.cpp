@@ -176,6 +176,10 @@ TEST_F(DemoDataOnServer, AdjustmentsAndAddressesTheToolsCorrect) {
     EXPECT_EQ(count(c, "SELECT COUNT(*) FROM CAB_CONTRATOS K JOIN CAB_CONTRATOS_REAJUSTES H "
                        "ON H.ID_CONTRATO = K.ID_CONTRATO WHERE K.VL_MENSALIDADE <= H.VL_MENSALIDADE"),
               0);
+    // Contracts adjusted in each of the last three years keep two history rows.
+    EXPECT_GT(count(c, "SELECT COUNT(*) FROM (SELECT ID_CONTRATO FROM CAB_CONTRATOS_REAJUSTES "
+                       "GROUP BY ID_CONTRATO HAVING COUNT(*) = 2)"),
+              0);
     // Billing addresses: most follow the main one; some need the address tools.
     EXPECT_GT(count(c, "SELECT COUNT(*) FROM CTR_CLIENTES WHERE TP_COB_PRINCIPAL = 'S'"), 150);
     EXPECT_GT(count(c, "SELECT COUNT(*) FROM CTR_CLIENTES WHERE CHAR_LENGTH(TRIM(TX_COB_ENDERECO)) > 38 "
@@ -183,6 +187,11 @@ TEST_F(DemoDataOnServer, AdjustmentsAndAddressesTheToolsCorrect) {
               0);
     EXPECT_GT(count(c, "SELECT COUNT(*) FROM CTR_CLIENTES WHERE TP_COB_PRINCIPAL = 'N' AND TX_COB_ENDERECO = "
                        "TRIM(TX_ENDERECO) || ', ' || NR_NUMERO || ' ' || COALESCE(TX_COMPLEMENTO, '')"),
+              0);
+    EXPECT_GT(count(c, "SELECT COUNT(*) FROM CTR_CLIENTES WHERE TP_COB_PRINCIPAL = 'N' AND TX_COB_ENDERECO = "
+                       "LOWER(TRIM(TX_ENDERECO) || ', ' || NR_NUMERO || ' ' || COALESCE(TX_COMPLEMENTO, '')) "
+                       "AND TX_COB_ENDERECO <> TRIM(TX_ENDERECO) || ', ' || NR_NUMERO || ' ' || "
+                       "COALESCE(TX_COMPLEMENTO, '')"),
               0);
 }
 

@@ -142,6 +142,51 @@ equal "call after renumbered" "$(protocolo 13)" "070420100003"
 run "protocolos once released" 0 renumerar-protocolos --inicial 07/04/2010 --final 07/04/2010
 equal "released call renumbered" "$(protocolo 12)" "070420100002"
 hasnt "protocolos once released" err "falh"
+# --- CABLE initialisation, adjustment undo, change of plan, billing addresses
+sql "DELETE FROM CTR_PLANOCONTAS; DELETE FROM CTR_CONFIGURACAO;"
+run "inicializar" 0 inicializar-cable
+has "inicializar" out "A inicialização do banco de dados foi concluida com sucesso."
+equal "inicializar accounts" "$(valor 'SELECT COUNT(*) || MIN(ID_PLANOCONTA) FROM CTR_PLANOCONTAS;')" "69500001"
+run "inicializar again" 0 inicializar-cable
+equal "nothing more" "$(valor 'SELECT COUNT(*) FROM CTR_PLANOCONTAS;')" "69"
+run "inicializar --sem-verificar" 1 inicializar-cable --sem-verificar
+grep -qF "69 das 69 contas do plano de contas não foram criadas." "$WORK/err" || fail "inicializar --sem-verificar: no warning"
+run "inicializar bad option" 2 inicializar-cable --verificar
+
+sql "INSERT INTO CAB_PLANOS (ID_PLANO, CD_PLANO, TX_DESCRICAO) VALUES (7, 'P1', 'TV 1');
+INSERT INTO CAB_PLANOS (ID_PLANO, CD_PLANO, TX_DESCRICAO) VALUES (8, 'P2', 'TV 2');
+INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE, TX_ENDERECO, NR_NUMERO, TX_COB_ENDERECO, TP_COB_PRINCIPAL)
+  VALUES (40, 'O', 'E40', 'RUA A', 5, 'RUA A, 5 ', 'N');
+INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE, TX_ENDERECO, NR_NUMERO, TX_COB_ENDERECO, TP_COB_PRINCIPAL)
+  VALUES (41, 'O', 'E41', 'RUA B', 6, 'AVENIDA DOS BANDEIRANTES DO SUL, 1500 0', 'N');
+INSERT INTO CAB_CONTRATOS (ID_CONTRATO, ID_CLIENTE, ID_PLANO, DT_REAJUSTE, VL_MENSALIDADE) VALUES (9, 40, 7, '2024-03-01', 1110);
+INSERT INTO CAB_CONTRATOS_REAJUSTES (ID_ITEM, ID_CONTRATO, DT_REAJUSTE, VL_MENSALIDADE) VALUES (1, 9, '2023-03-01', 1000);"
+run "desfazer unknown plan" 1 desfazer-reajuste --plano XX --data 01/03/2024
+has "desfazer unknown plan" err "Marrowkite: Nenhum plano tem o código XX."
+run "desfazer" 0 desfazer-reajuste --plano P1 --data 01/03/2024
+has "desfazer" out "000040 - Vlr.Anterior: 1.000,00 - Vlr.Atual: 1.110,00"
+has "desfazer" out "Quantidade: 1"
+equal "desfazer restored" "$(valor 'SELECT CAST(VL_MENSALIDADE AS INTEGER) FROM CAB_CONTRATOS WHERE ID_CONTRATO = 9;')" "1000"
+equal "desfazer history" "$(valor 'SELECT COUNT(*) FROM CAB_CONTRATOS_REAJUSTES;')" "0"
+run "desfazer without date" 2 desfazer-reajuste --plano P1
+run "mudar unknown plan" 1 mudar-plano --origem P1 --destino P9
+equal "mudar nothing" "$(valor 'SELECT ID_PLANO FROM CAB_CONTRATOS WHERE ID_CONTRATO = 9;')" "7"
+run "mudar" 0 mudar-plano --origem P1 --destino P2
+has "mudar" out "Assinantes: 1"
+has "mudar" out "40"
+equal "mudar moved" "$(valor 'SELECT ID_PLANO FROM CAB_CONTRATOS WHERE ID_CONTRATO = 9;')" "8"
+
+run "verificar-enderecos" 0 verificar-enderecos --inicial 40 --final 41
+has "verificar-enderecos" out "E41 - AVENIDA DOS BANDEIRANTES DO SUL, 1500 0"
+hasnt "verificar-enderecos" out "E40"
+run "ajustar-enderecos" 0 ajustar-enderecos --inicial 40 --final 41
+has "ajustar-enderecos" out "Selecionando os clientes"
+has "ajustar-enderecos" out "E41"
+has "ajustar-enderecos" out "Verificando: 100,00%"
+equal "ajustar flag" "$(valor "SELECT TP_COB_PRINCIPAL || '|' || TX_COB_ENDERECO FROM CTR_CLIENTES WHERE ID_CLIENTE = 40;")" "S|RUA A"
+equal "ajustar trailing 0" "$(valor 'SELECT TX_COB_ENDERECO FROM CTR_CLIENTES WHERE ID_CLIENTE = 41;')" "AVENIDA DOS BANDEIRANTES DO SUL, 1500"
+run "ajustar bad bound" 1 ajustar-enderecos --inicial x --final 41
+run "ajustar without bound" 2 ajustar-enderecos --inicial 1
 
 [ "$failures" -eq 0 ] && echo "all tool command checks passed" || echo "$failures check(s) failed"
 exit $((failures > 0))

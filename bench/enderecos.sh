@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Benchmark of "Ajustar Endereços de Cobrança" over every subscriber of a generated database,
+# beside isql-fb running the same UPDATE statements with a COMMIT after each.
+#   bench/enderecos.sh [BUILD_DIR] [ASSINANTES]      (defaults: build, 100000)
+# Needs the private server (scripts/firebird start) and the targets enderecos-bench and
+# marrowkite-demodata built. Two identical databases are loaded from one generated script:
+# A for the program, B for isql-fb.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(realpath "${1:-$ROOT/build}")
+N=${2:-100000}
+BENCH=$BUILD/bench/enderecos-bench
+GERADOR=$BUILD/demo/marrowkite-demodata
+for x in "$BENCH" "$GERADOR"; do
+    [ -x "$x" ] || { echo "missing $x (cmake --build $BUILD --target enderecos-bench marrowkite-demodata)" >&2; exit 1; }
+done
+
+eval "$("$ROOT/scripts/firebird" env)"
+export ISC_USER=SYSDBA ISC_PASSWORD=$MK_FB_PASSWORD LC_ALL=C.UTF-8
+WORK=$(mktemp -d)
+A=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_enderecos_a_$$.fdb
+B=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_enderecos_b_$$.fdb
+
+cleanup() {
+    for db in "$A" "$B"; do echo "DROP DATABASE;" | isql-fb -q "$db" >/dev/null 2>&1 || true; done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+agora() { date +%s.%N; }
+decorrido() { echo "$2 - $1" | bc -l | xargs printf '%.2f'; }
+
+# The demonstration data without receivables (the tool reads subscribers and their contracts).
+"$GERADOR" --assinantes "$N" --meses 0 --saida "$WORK/dados.sql"
+for db in "$A" "$B"; do
+    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;\n" "$db" | isql-fb -q
+    isql-fb -q -bail -s 1 -ch WIN1252 "$db" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
+    isql-fb -q -bail -s 1 -ch WIN1252 "$db" -i "$WORK/dados.sql" >/dev/null 2>&1
+    n=$(echo "SELECT COUNT(*) FROM CTR_CLIENTES;" | isql-fb -q -s 1 "$db" | tr -dc '0-9')
+    [ "$n" = "$N" ] || { echo "the generated database has $n subscribers" >&2; exit 1; }
+done
+echo "Banco gerado: $N assinantes"
+
+echo "--- programa (banco A)"
+"$BENCH" "$A" "$MK_FB_PASSWORD" "$WORK" | tee "$WORK/programa.txt" | grep -v '='
+PROGRAMA=$(sed -n 's/^AJUSTAR=//p' "$WORK/programa.txt")
+
+echo "--- isql-fb (banco B), um COMMIT depois de cada UPDATE"
+t0=$(agora)
+isql-fb -q -s 1 -ch WIN1252 "$B" -i "$WORK/ajustar.sql" >/dev/null 2>"$WORK/isql.err"
+t1=$(agora)
+ISQL=$(decorrido "$t0" "$t1")
+[ -s "$WORK/isql.err" ] && { echo "isql-fb reported errors:"; head "$WORK/isql.err"; }
+echo "$(grep -c '^UPDATE' "$WORK/ajustar.sql") comandos: ${ISQL} s"
+
+# The two databases must end alike.
+sig() {
+    printf '%s\n' "SELECT ID_CLIENTE, TX_COMPLEMENTO, TP_COB_PRINCIPAL, TX_COB_ENDERECO, NR_COB_NUMERO, TX_COB_COMPLEMENTO, TX_COB_BAIRRO, TX_COB_CEP, DT_ATUALIZACAO FROM CTR_CLIENTES ORDER BY 1;" |
+        isql-fb -q -s 1 -ch WIN1252 "$1" | md5sum
+}
+[ "$(sig "$A")" = "$(sig "$B")" ] && echo "resultado igual nos dois bancos" || echo "ATENÇÃO: resultados diferentes"
+
+echo "--- comparação"
+printf 'ajustar-enderecos: programa %.2f s / isql %s s = %.2f\n' "$PROGRAMA" "$ISQL" "$(echo "$PROGRAMA / $ISQL" | bc -l)"

@@ -1,0 +1,137 @@
+// Times "Ajustar Endereços de Cobrança" over a range of subscribers and writes, for isql-fb, the
+// UPDATE statements its posts ran (the columns each post wrote, with their values), a COMMIT after each:
+//   enderecos-bench BANCO SENHA PASTA [INICIAL FINAL]
+// BANCO is host[/port]:path. Writes PASTA/ajustar.sql.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/dtmCable.h"
+#include "data/dtmController.h"
+#include "data/dtmCustomer.h"
+#include "db/FrontEnd.h"
+#include "db/Session.h"
+#include "db/SystemValues.h"
+#include "tools/EnderecosCobranca.h"
+#include "util/Text.h"
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+double segundos(Relogio::time_point inicio) { return std::chrono::duration<double>(Relogio::now() - inicio).count(); }
+
+class FrenteSilenciosa : public mk::FrontEnd {
+public:
+    int mensagens = 0;
+    void showMessage(mk::BoxKind, const std::string& text, const std::string&) override {
+        ++mensagens;
+        std::cerr << mk::win1252ToUtf8(text) << "\n";
+    }
+    bool askYesNo(const std::string&, const std::string&) override { return false; }
+    [[noreturn]] void endProgram(int exitCode) override { std::exit(exitCode); }
+};
+
+class TelaSilenciosa : public mk::ToolUi {
+public:
+    void status(const std::string&) override {}
+    void progress(const std::string&, long, long) override {}
+    void log(const std::string&) override {}
+    bool confirm(const std::string&) override { return false; }
+    void message(mk::BoxKind, const std::string& t) override { std::cerr << mk::win1252ToUtf8(t) << "\n"; }
+    void repaint() override {}
+};
+
+std::string literal(const mk::Value& v) {
+    char b[64];
+    switch (v.kind()) {
+    case mk::Value::Kind::Null:
+        return "NULL";
+    case mk::Value::Kind::Integer:
+        return std::to_string(v.asInt64());
+    case mk::Value::Kind::Float:
+    case mk::Value::Kind::Currency:
+        std::snprintf(b, sizeof b, "%.17g", v.asFloat());
+        return b;
+    case mk::Value::Kind::DateTime: {
+        const mk::DateTime d = v.asDateTime();
+        std::snprintf(b, sizeof b, "'%04d-%02d-%02d %02d:%02d:%02d.%03d'", d.year, d.month, d.day, d.hour, d.minute,
+                      d.second, d.msec);
+        return b;
+    }
+    default:
+        break;
+    }
+    std::string out = "'";
+    for (char c : v.asString()) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Gravacao {
+    int64_t id;
+    std::vector<std::pair<std::string, mk::Value>> colunas;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4 && argc != 6) {
+        std::cerr << "uso: enderecos-bench BANCO SENHA PASTA [INICIAL FINAL]\n";
+        return 2;
+    }
+    const std::string pasta = argv[3];
+    const std::string inicial = argc == 6 ? argv[4] : "0", final_ = argc == 6 ? argv[5] : "2147483647";
+    mk::SystemValues valores;
+    valores.BancoDados = argv[1];
+    valores.DirSistema = pasta + "/";
+    FrenteSilenciosa frente;
+    mk::Session sessao(valores, frente);
+    if (!sessao.connect(argv[2])) return 1;
+    mk::ServicosDados servicos = mk::servicosDaSessao(sessao);
+    mk::RegistroModulos registro;
+    mk::TdtmCustomer customer(sessao.connection(), servicos, registro);
+    mk::TdtmController controller(sessao.connection(), servicos, registro);
+    mk::TdtmCable cable(sessao.connection(), servicos, registro);
+
+    // What each post writes: the changed columns of the table, after every rule of the dataset.
+    std::vector<Gravacao> gravacoes;
+    const mk::TableInfo& tabela = sessao.connection().tableInfo("CTR_CLIENTES");
+    sessao.connection().addBeforePostRule("CTR_CLIENTES", [&](mk::Dataset& ds) {
+        Gravacao g{ds.value("ID_CLIENTE").asInt64(), {}};
+        for (int i = 0; i < ds.fieldCount(); ++i) {
+            const std::string& nome = ds.fieldName(i);
+            if (tabela.column(nome) && ds.fieldChanged(nome)) g.colunas.emplace_back(nome, ds.value(nome));
+        }
+        gravacoes.push_back(std::move(g));
+    });
+
+    TelaSilenciosa tela;
+    mk::EnderecosCobranca tool(mk::ToolContext{sessao, tela}, registro);
+    // The reading alone (the verification writes nothing), then the adjustment.
+    auto t = Relogio::now();
+    tool.verificar(inicial, final_);
+    const double leitura = segundos(t);
+    gravacoes.clear();
+    t = Relogio::now();
+    const auto r = tool.ajustar(inicial, final_);
+    const double tempo = segundos(t);
+
+    std::ofstream f(pasta + "/ajustar.sql", std::ios::binary);
+    for (const Gravacao& g : gravacoes) {
+        if (g.colunas.empty()) continue;
+        f << "UPDATE CTR_CLIENTES SET ";
+        for (size_t i = 0; i < g.colunas.size(); ++i)
+            f << (i ? ", " : "") << g.colunas[i].first << " = " << literal(g.colunas[i].second);
+        f << " WHERE ID_CLIENTE = " << g.id << ";\nCOMMIT;\n";
+    }
+    std::printf("assinantes lidos: %ld, listados: %ld, gravados: %ld, recusados: %ld\n", r.lidos, r.listados,
+                r.gravados, r.recusados);
+    std::printf("verificar-enderecos (só leitura): %.2f s\n", leitura);
+    std::printf("ajustar-enderecos: %.2f s\n", tempo);
+    std::printf("AJUSTAR=%.3f\nGRAVADOS=%ld\n", tempo, r.gravados);
+    return r.recusados == 0 && frente.mensagens == 0 ? 0 : 1;
+}

@@ -1,0 +1,243 @@
+// The CABLE initialisation from the main menu, and the windows of the adjustment undo, the
+// change of plan and the two billing-address tools: each opens from its menu entry, runs on a
+// real database (offscreen) and keeps its button off while it runs.
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include <fstream>
+
+#include "app/AppTestUtil.h"
+#include "app/Controls.h"
+#include "app/QtText.h"
+#include "app/frmDesfazerReajuste.h"
+#include "app/frmEnderecos.h"
+#include "app/frmMarrowkite.h"
+#include "app/frmMudancaPlano.h"
+#include "data/Startup.h"
+#include "db/Settings.h"
+#include "support/TestDatabase.h"
+#include "util/Text.h"
+
+using namespace mk::app;
+
+class SubscriberToolsWindowsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<mk::test::TestDatabase> db;
+    std::unique_ptr<mk::test::TempDir> dir;
+    std::unique_ptr<mk::Connection> conn;
+    mk::test::RecordingFrontEnd fe;
+    std::unique_ptr<mk::Startup> startup;
+    AppContext context;
+    std::unique_ptr<TfrmMarrowkite> main;
+
+    void exec(const std::string& sql, const mk::Params& p = {}) { conn->run(sql, p); }
+    std::string texto(const std::string& sql, const mk::Params& p = {}) {
+        return conn->selectValue(sql, p).asString();
+    }
+
+    template <class W>
+    void abrir(const char* entrada, std::function<void(W*)> act) {
+        bool visto = false;
+        apptest::whenModal<W>([&](W* w) {
+            visto = true;
+            act(w);
+        });
+        QAction* a = main->menuAction(entrada);
+        QVERIFY2(a && a->isEnabled(), entrada);
+        a->trigger();
+        QVERIFY2(visto, entrada);
+    }
+
+    // Records, at every log line, whether the button was enabled.
+    static void vigiar(LogMemo* memo, QPushButton* botao, bool& ligado, int& linhas) {
+        QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [=, &ligado, &linhas] {
+            ++linhas;
+            if (botao->isEnabled()) ligado = true;
+        });
+    }
+
+    // Clicks the button expecting the standard error box; returns its text.
+    static QString erroAoClicar(QPushButton* botao) {
+        QString erro;
+        apptest::whenModal<QMessageBox>([&](QMessageBox* box) {
+            erro = box->text();
+            box->buttons().first()->click();
+        });
+        botao->click();
+        return erro;
+    }
+
+    static QStringList linhas(LogMemo* memo) {
+        QStringList l;
+        for (const auto& s : memo->lines()) l << toQ(s);
+        return l;
+    }
+
+private slots:
+    void initTestCase() {
+        db = std::make_unique<mk::test::TestDatabase>();
+        dir = std::make_unique<mk::test::TempDir>();
+        std::ofstream(dir->path() + "sistema.ini", std::ios::binary)
+            << "[Dados]\r\nDir=" << db->connectionString() << "\r\n[Sistema]\r\nAjustarDataHora=0\r\n";
+        mk::Settings s;
+        s.set(mk::Settings::kSenhaBanco, db->password());
+        s.set(mk::Settings::kSenhaAdministrador, "adm");
+        s.save(dir->path() + "marrowkite.conf");
+        mk::ParametrosSistema p;
+        p.dirSistema = dir->path();
+        p.iniSuite = dir->path() + "quintavelor.ini";
+        p.arquivoSettings = dir->path() + "marrowkite.conf";
+        startup = std::make_unique<mk::Startup>(fe, p);
+        startup->executar();
+        conn = db->connect();
+        context.values = &startup->sistema().valores();
+        context.frontEnd = &fe;
+        context.startup = startup.get();
+        main = std::make_unique<TfrmMarrowkite>(context);
+    }
+
+    void cleanupTestCase() {
+        main.reset();
+        startup.reset();
+        conn.reset();
+        db.reset();
+        dir.reset();
+    }
+
+    void init() {
+        for (const char* t : {"CAB_CONTRATOS_REAJUSTES", "CAB_CONTRATOS", "CTR_CLIENTES", "CAB_PLANOS",
+                              "CTR_PLANOCONTAS", "CTR_CONFIGURACAO"})
+            exec(std::string("DELETE FROM ") + t);
+        fe.clear();
+    }
+
+    void inicializarPeloMenu() {
+        QAction* inicializar = main->menuAction("Iniciarlizar1");
+        QVERIFY(inicializar->isEnabled());
+        inicializar->trigger();
+        QCOMPARE(fe.boxes.size(), size_t(1));
+        QCOMPARE(fe.boxes[0].kind, mk::BoxKind::Information);
+        QCOMPARE(fe.boxes[0].text, mk::W("A inicialização do banco de dados foi concluida com sucesso."));
+        QCOMPARE(texto("SELECT COUNT(*) FROM CTR_PLANOCONTAS"), std::string("69"));
+        QCOMPARE(texto("SELECT MIN(ID_PLANOCONTA) FROM CTR_PLANOCONTAS"), std::string("500001"));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+
+        // Unchecked: every account again, each refused as a duplicate; the box warns.
+        fe.clear();
+        main->menuAction("mnuNaoVerificar")->trigger();
+        inicializar->trigger();
+        main->menuAction("mnuNaoVerificar")->trigger();
+        QVERIFY(main->verificarInicializacao());
+        QCOMPARE(fe.boxes.size(), size_t(70));
+        QCOMPARE(fe.boxes.back().kind, mk::BoxKind::Warning);
+        QVERIFY(fe.boxes.back().text.find("69 das 69 contas") != std::string::npos);
+        QCOMPARE(texto("SELECT COUNT(*) FROM CTR_PLANOCONTAS"), std::string("69"));
+    }
+
+    void desfazerReajuste() {
+        exec("INSERT INTO CAB_PLANOS (ID_PLANO, CD_PLANO, TX_DESCRICAO, VL_PLANO) VALUES (1, '02', 'TV', 1234.5)");
+        exec("INSERT INTO CAB_PLANOS (ID_PLANO, CD_PLANO, TX_DESCRICAO, VL_PLANO) VALUES (2, '01', 'COMBO', 99)");
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO) VALUES (3, 'O')");
+        exec("INSERT INTO CAB_CONTRATOS (ID_CONTRATO, ID_CLIENTE, ID_PLANO, DT_REAJUSTE, VL_MENSALIDADE) "
+             "VALUES (5, 3, 1, '2024-03-01', 110)");
+        exec("INSERT INTO CAB_CONTRATOS_REAJUSTES (ID_ITEM, ID_CONTRATO, DT_REAJUSTE, VL_MENSALIDADE) "
+             "VALUES (1, 5, '2023-03-01', 100)");
+        QString erro;
+        QStringList log;
+        bool ligado = false;
+        int n = 0;
+        abrir<TfrmDesfazerReajuste>("DesfazerReajuste1", [&](TfrmDesfazerReajuste* w) {
+            QCOMPARE(w->windowTitle(), u8("Desfazer Reajuste"));
+            QCOMPARE(context.values->Formulario, std::string("frmDesfazerReajuste"));
+            QCOMPARE(w->edtPlano->count(), 2);
+            QVERIFY(w->edtPlano->itemText(0).startsWith("COMBO "));   // ordered by CD_PLANO
+            QVERIFY(w->edtPlano->itemText(1).endsWith("  1.234,50"));
+            erro = erroAoClicar(w->Button1);
+            vigiar(w->memSaida, w->Button1, ligado, n);
+            QVERIFY(w->edtPlano->setCurrentKey("1"));
+            w->edtData->setDateValue(mk::DateTime::ofDate(2024, 3, 1));
+            w->Button1->click();
+            log = linhas(w->memSaida);
+        });
+        QCOMPARE(erro, QString("Escolha o plano."));
+        QCOMPARE(log, (QStringList{"000003 - Vlr.Anterior: 100,00 - Vlr.Atual: 110,00", "", "Quantidade: 1"}));
+        QVERIFY(n >= 3);
+        QVERIFY2(!ligado, "the button was enabled while the run went on");
+        QCOMPARE(texto("SELECT VL_MENSALIDADE FROM CAB_CONTRATOS WHERE ID_CONTRATO = 5"), std::string("100"));
+    }
+
+    void mudarPlano() {
+        exec("INSERT INTO CAB_PLANOS (ID_PLANO, TX_DESCRICAO) VALUES (1, 'TV')");
+        exec("INSERT INTO CAB_PLANOS (ID_PLANO, TX_DESCRICAO) VALUES (2, 'COMBO')");
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO) VALUES (3, 'O')");
+        exec("INSERT INTO CAB_CONTRATOS (ID_CONTRATO, ID_CLIENTE, ID_PLANO) VALUES (5, 3, 1)");
+        QString erro;
+        QStringList log;
+        bool ligado = false;
+        int n = 0;
+        abrir<TfrmMudancaPlano>("Mudarassinantesdeplanos1", [&](TfrmMudancaPlano* w) {
+            QCOMPARE(w->windowTitle(), u8("Mudança de Plano"));
+            QCOMPARE(w->Label4->text(), u8("Histórico"));
+            QCOMPARE(w->edtPlanoOrigem->count(), 1);   // only plans with contracts
+            QVERIFY(w->edtPlanoOrigem->itemText(0).endsWith("         1"));
+            QCOMPARE(w->edtPlanoDestino->count(), 2);
+            w->edtPlanoOrigem->setCurrentKey("1");
+            erro = erroAoClicar(w->Button1);           // no destination yet
+            vigiar(w->memSaida, w->Button1, ligado, n);
+            w->edtPlanoDestino->setCurrentKey("2");
+            w->Button1->click();
+            log = linhas(w->memSaida);
+        });
+        QCOMPARE(erro, u8("Escolha o plano de origem e o plano de destino."));
+        QCOMPARE(log, (QStringList{"Assinantes: 1", "", "3"}));
+        QVERIFY2(!ligado, "the button was enabled while the run went on");
+        QCOMPARE(texto("SELECT ID_PLANO FROM CAB_CONTRATOS WHERE ID_CONTRATO = 5"), std::string("2"));
+    }
+
+    void ajustarEVerificarEnderecos() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, CD_CLIENTE, TP_CADASTRO, TX_ENDERECO, NR_NUMERO, "
+             "TX_COB_ENDERECO, TP_COB_PRINCIPAL) VALUES (1, 'A1', 'O', 'RUA A', 5, 'RUA A, 5 ', 'N')");
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, CD_CLIENTE, TP_CADASTRO, TX_ENDERECO, NR_NUMERO, "
+             "TX_COB_ENDERECO, TP_COB_PRINCIPAL) VALUES (2, 'A2', 'O', 'RUA B', 6, ?, 'N')",
+             {std::string(39, 'L')});
+        QStringList ajuste, verificacao;
+        QString status, erro;
+        bool ligado = false;
+        int n = 0;
+        abrir<TfrmAjustarEnderecos>("VerificarEndereos1", [&](TfrmAjustarEnderecos* w) {
+            QCOMPARE(w->windowTitle(), u8("Ajustar Endereços de Cobrança"));
+            QCOMPARE(w->Button1->text(), u8("Iniciar Ajuste"));
+            w->edtCodigoInicial->setText("x");
+            w->edtCodigoFinal->setText("9");
+            erro = erroAoClicar(w->Button1);
+            vigiar(w->memSaida, w->Button1, ligado, n);
+            w->edtCodigoInicial->setText("1");
+            w->Button1->click();
+            ajuste = linhas(w->memSaida);
+            status = w->txtStatus->text();
+        });
+        QVERIFY2(erro.contains("'x'"), qPrintable(erro));
+        QCOMPARE(ajuste, QStringList{"A2"});
+        QCOMPARE(status, QString("Verificando: 100,00%"));
+        QVERIFY2(!ligado, "the button was enabled while the run went on");
+        QCOMPARE(texto("SELECT TP_COB_PRINCIPAL FROM CTR_CLIENTES WHERE ID_CLIENTE = 1"), std::string("S"));
+
+        abrir<TfrmVerificarEnderecos>("VerificarEndereos38caracteres1", [&](TfrmVerificarEnderecos* w) {
+            QCOMPARE(w->windowTitle(), u8("Verificar Endereços"));
+            QCOMPARE(w->Button1->text(), u8("Iniciar Verificação"));
+            w->edtCodigoInicial->setText("1");
+            w->edtCodigoFinal->setText("2");
+            w->Button1->click();
+            verificacao = linhas(w->memSaida);
+        });
+        QCOMPARE(verificacao, QStringList{"A2 - " + QString(39, 'L')});
+    }
+};
+
+QTEST_MAIN(SubscriberToolsWindowsTest)
+#include "test_subscriber_tools_windows.moc"
