@@ -30,7 +30,7 @@ TfrmRenumerarUnibanco20::TfrmRenumerarUnibanco20(QWidget* owner, AppContext& con
     ui_ = std::make_unique<WindowToolUi>(*this);
     mk::Session& session = context.session();   // throws without a database
     tool_ = std::make_unique<mk::RenumerarUnibanco20>(mk::ToolContext{session, *ui_},
-                                                      context.startup->controller().tbl("tblRecebimentos"));
+                                                      context.startup->controller());
     connect(Button1, &QPushButton::clicked, this, &TfrmRenumerarUnibanco20::Button1Click);
 }
 

@@ -17,7 +17,7 @@ int run(CommandContext& ctx)
     }
     TerminalToolUi ui(ctx);
     ToolContext tc{sessao(ctx), ui};
-    RenumerarUnibanco20 tool(tc, ctx.startup->controller().tbl("tblRecebimentos"));
+    RenumerarUnibanco20 tool(tc, ctx.startup->controller());
     tool.iniciar();
     return 0;
 }

@@ -10,12 +10,13 @@
 namespace mk {
 
 class Dataset;
+class ModuloDados;
 
 class RenumerarUnibanco20 {
 public:
-    // tblRecebimentos: the receivables dataset of the financial data module; its statement is
-    // replaced by kSql and stays so.
-    RenumerarUnibanco20(ToolContext ctx, Dataset& tblRecebimentos) : ctx_(ctx), tbl_(tblRecebimentos) {}
+    // modulo: the financial data module; its receivables dataset tblRecebimentos is read and
+    // posted, its statement replaced by kSql for good.
+    RenumerarUnibanco20(ToolContext ctx, ModuloDados& modulo);
 
     void iniciar();   // Button1Click
     bool running() const { return running_; }
@@ -27,6 +28,7 @@ public:
 
 private:
     ToolContext ctx_;
+    ModuloDados& modulo_;
     Dataset& tbl_;
     bool running_ = false;
 };

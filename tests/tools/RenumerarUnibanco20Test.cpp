@@ -82,7 +82,7 @@ TEST_F(RenumerarUnibanco20Test, EveryReceivableIsVisitedAndOnlyTheLengthDecides)
     for (const auto& c : casos)
         recebimento(c.id, c.numero ? Value(std::string(c.numero)) : Value(), c.tipo, c.situacao, c.recebido);
 
-    RenumerarUnibanco20 tool(ctx(), tbl());
+    RenumerarUnibanco20 tool(ctx(), *controller);
     tool.iniciar();
 
     for (const auto& c : casos) {
@@ -102,17 +102,19 @@ TEST_F(RenumerarUnibanco20Test, EveryReceivableIsVisitedAndOnlyTheLengthDecides)
     EXPECT_TRUE(ui.logs.empty());
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(frontEnd.boxes.empty());
-    // The dataset keeps the tool's statement.
+    // The dataset keeps the tool's statement; its detail follows it again.
     EXPECT_EQ(tbl().sql(), RenumerarUnibanco20::kSql);
+    EXPECT_EQ(controller->tbl("tblRecebimentosCustos").master(), &tbl());
+    EXPECT_TRUE(controller->tbl("tblRecebimentosCustos").active());
 
     // A second run changes nothing more: no row has 18 characters any longer.
     exec("UPDATE CTR_RECEBIMENTOS SET ID_USUARIO = 9");
-    RenumerarUnibanco20(ctx(), tbl()).iniciar();
+    RenumerarUnibanco20(ctx(), *controller).iniciar();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CTR_RECEBIMENTOS WHERE ID_USUARIO <> 9").asInt64(), 0);
 }
 
 TEST_F(RenumerarUnibanco20Test, EmptyTableShowsOnlyTheOpeningText) {
-    RenumerarUnibanco20 tool(ctx(), tbl());
+    RenumerarUnibanco20 tool(ctx(), *controller);
     tool.iniciar();
     EXPECT_EQ(ui.statuses, std::vector<std::string>{"Abrindo a tabela de recebimentos..."});
     EXPECT_TRUE(frontEnd.boxes.empty());
@@ -124,7 +126,7 @@ TEST_F(RenumerarUnibanco20Test, ALockedReceivableIsReportedAndTheRunGoesOn) {
     recebimento(3, std::string("409333333000133333"), "R", "A", 0);
     auto lock = travar("UPDATE CTR_RECEBIMENTOS SET TX_DESCRICAO = 'EM USO' WHERE ID_RECEBIMENTO = 2", {});
 
-    RenumerarUnibanco20 tool(ctx(), tbl());
+    RenumerarUnibanco20 tool(ctx(), *controller);
     tool.iniciar();
     lock->rollback();
 
