@@ -7,12 +7,14 @@
 #include "app/frmDesfazerReajuste.h"
 #include "app/frmEnderecos.h"
 #include "app/frmMarrowkite.h"
+#include "app/frmMarrowkiteAcertos.h"
 #include "app/frmMigrarAssinantes.h"
 #include "app/frmMudancaPlano.h"
 #include "app/frmRenumerarAssinantes.h"
 #include "app/frmRenumerarNovosAssinantes.h"
 #include "app/frmRenumerarParalelos.h"
 #include "app/frmRenumerarProtocolos.h"
+#include "app/frmRenumerarUnibanco20.h"
 
 namespace mk::app {
 
@@ -40,7 +42,8 @@ const std::vector<MenuItem>& menuItems() {
         {1, E, "RenumerarNovosAssinantes1", "Renumerar Novos Assinantes",
          &TfrmMarrowkite::openWindow<TfrmRenumerarNovosAssinantes>},
         {1, SEP, "", "-", nullptr},
-        {1, E, "RenumerarboletosUNIBANCO201", "Renumerar Boletos UNIBANCO 20", nullptr},
+        {1, E, "RenumerarboletosUNIBANCO201", "Renumerar Boletos UNIBANCO 20",
+         &TfrmMarrowkite::openWindow<TfrmRenumerarUnibanco20>},
         {1, SEP, "", "-", nullptr},
         {1, E, "VerificarEndereos1", "Ajustar Endereços de Cobrança",
          &TfrmMarrowkite::openWindow<TfrmAjustarEnderecos>},
@@ -60,16 +63,16 @@ const std::vector<MenuItem>& menuItems() {
         {1, E, "ImportarPlanilhadeAtendimentos1", "Importar Atendimentos", nullptr},
         {1, E, "RenumerarProtocolos1", "Renumerar Protocolos", &TfrmMarrowkite::openWindow<TfrmRenumerarProtocolos>},
         {1, SEP, "", "-", nullptr},
-        {1, E, "AcertarDatasAtendimentos1", "Acertar Datas Atendimentos", nullptr},
+        {1, E, "AcertarDatasAtendimentos1", "Acertar Datas Atendimentos", &AcertarDatasAtendimentos1Click},
         {1, SEP, "", "-", nullptr},
 
         {0, M, "Acertos1", "Acertos", nullptr},
         {1, S, "AcertarBancoORVIK1", "Acertar Banco ORVIK", nullptr},
-        {2, E, "Fase11", "Fase 1", nullptr},
-        {2, E, "Fase21", "Fase 2", nullptr},
-        {2, E, "Fase31", "Fase 3", nullptr},
-        {2, E, "Fase41", "Fase 4", nullptr},
-        {2, E, "Fase51", "Fase 5", nullptr},
+        {2, E, "Fase11", "Fase 1", &Fase11Click},
+        {2, E, "Fase21", "Fase 2", &Fase21Click},
+        {2, E, "Fase31", "Fase 3", &Fase31Click},
+        {2, E, "Fase41", "Fase 4", &Fase41Click},
+        {2, E, "Fase51", "Fase 5", &Fase51Click},
         {1, SEP, "", "-", nullptr},
         {1, I, "AcertarEndereosparaMaisculo1", "Acertar Endereços para Maiúsculo", nullptr},
 

@@ -246,6 +246,21 @@ DateTime addHours(const DateTime& d, int hours) {
     return r;
 }
 
+// ---- payment slips ----------------------------------------------------------------------------
+
+// Document number of a slip: 14 characters in the current layout; 18 in the old UNIBANCO 20 layout
+// ("409", account, "0001", document), which now and then came with blanks in place of the
+// agency digits or was typed one character short or long. Derived from the key alone, so the
+// random sequence of the other data is not disturbed.
+std::string numeroBoleto(int recebimentoId, const std::string& conta, const std::string& numeroDoc,
+                         bool layoutAntigo) {
+    if (!layoutAntigo) return conta + "000" + numeroDoc;
+    if (recebimentoId % 50 == 7) return "409" + conta + "    " + numeroDoc;         // 18, with blanks
+    if (recebimentoId % 97 == 11) return "409" + conta + "0001" + numeroDoc.substr(1);   // 17
+    if (recebimentoId % 97 == 13) return "409" + conta + "00001" + numeroDoc;            // 19
+    return "409" + conta + "0001" + numeroDoc;
+}
+
 // ---- people -----------------------------------------------------------------------------------
 
 int digitoCpf(const std::vector<int>& d, int pesoInicial) {
@@ -709,8 +724,7 @@ Resumo escreverScript(std::ostream& out, const Opcoes& o) {
                     }
                     const std::string conta = FormatarZeros(a.id % 1000000, 6);
                     const std::string numeroDoc = FormatarZeros(documento % 100000, 5);
-                    const std::string cdCredito = vence < layoutNovo ? "409" + conta + "0001" + numeroDoc
-                                                                     : conta + "000" + numeroDoc;
+                    const std::string cdCredito = numeroBoleto(recebimentoId, conta, numeroDoc, vence < layoutNovo);
                     const std::string referencia = two(vence.month) + "/" + std::to_string(vence.year);
                     Row b;
                     b.integer("ID_RECEBIMENTO", recebimentoId)

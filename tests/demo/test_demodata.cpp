@@ -165,6 +165,19 @@ TEST_F(DemoDataOnServer, SlipsDebitTheSubscribersAccounts) {
     // Old slips carry 18-character numbers (rewritten by the UNIBANCO 20 tool), new ones 14.
     EXPECT_GT(count(c, "SELECT COUNT(*) FROM CTR_RECEBIMENTOS WHERE CHAR_LENGTH(CD_CREDITO) = 18"), 0);
     EXPECT_GT(count(c, "SELECT COUNT(*) FROM CTR_RECEBIMENTOS WHERE CHAR_LENGTH(CD_CREDITO) = 14"), 0);
+    // Some old numbers hold blanks; a few are one character short or long (left alone by the tool).
+    EXPECT_GT(count(c, "SELECT COUNT(*) FROM CTR_RECEBIMENTOS WHERE CHAR_LENGTH(CD_CREDITO) = 18 "
+                       "AND CD_CREDITO LIKE '% %'"),
+              0);
+    EXPECT_GT(count(c, "SELECT COUNT(*) FROM CTR_RECEBIMENTOS WHERE CHAR_LENGTH(CD_CREDITO) = 17"), 0);
+    EXPECT_GT(count(c, "SELECT COUNT(*) FROM CTR_RECEBIMENTOS WHERE CHAR_LENGTH(CD_CREDITO) = 19"), 0);
+    // Finished calls without attendance date, with and without a scheduled date.
+    EXPECT_GT(count(c, "SELECT COUNT(*) FROM CAB_ATENDIMENTOS WHERE TP_SITUACAO = 'E' AND DT_ATENDIMENTO IS NULL "
+                       "AND DT_AGENDAMENTO IS NOT NULL"),
+              0);
+    EXPECT_GT(count(c, "SELECT COUNT(*) FROM CAB_ATENDIMENTOS WHERE TP_SITUACAO = 'E' AND DT_ATENDIMENTO IS NULL "
+                       "AND DT_AGENDAMENTO IS NULL"),
+              0);
     EXPECT_EQ(count(c, "SELECT COUNT(*) FROM CTR_RECEBIMENTOS WHERE TP_RECEBIMENTO <> 'R' OR VL_DOCUMENTO <= 0"), 0);
 }
 

@@ -187,6 +187,51 @@ equal "ajustar flag" "$(valor "SELECT TP_COB_PRINCIPAL || '|' || TX_COB_ENDERECO
 equal "ajustar trailing 0" "$(valor 'SELECT TX_COB_ENDERECO FROM CTR_CLIENTES WHERE ID_CLIENTE = 41;')" "AVENIDA DOS BANDEIRANTES DO SUL, 1500"
 run "ajustar bad bound" 1 ajustar-enderecos --inicial x --final 41
 run "ajustar without bound" 2 ajustar-enderecos --inicial 1
+# --- renumerar-unibanco20: only 18-character slip numbers change
+contains() { grep -qF -- "$3" "$WORK/$2" || { fail "$1: '$3' missing from $2"; sed "s/^/    $2: /" "$WORK/$2"; }; }
+sql "INSERT INTO CTR_RECEBIMENTOS (ID_RECEBIMENTO, CD_CREDITO, TP_SITUACAO) VALUES (901, '409123456000112345', 'A');
+INSERT INTO CTR_RECEBIMENTOS (ID_RECEBIMENTO, CD_CREDITO, TP_SITUACAO) VALUES (902, '40912345600011234', 'A');
+INSERT INTO CTR_RECEBIMENTOS (ID_RECEBIMENTO, CD_CREDITO, TP_SITUACAO) VALUES (903, '409 23456 001 2 45', 'A');"
+run "unibanco20" 0 renumerar-unibanco20
+has "unibanco20" out "Abrindo a tabela de recebimentos..."
+has "unibanco20" out "Renumerando: 100,00%"
+equal "unibanco20 18" "$(valor 'SELECT CD_CREDITO FROM CTR_RECEBIMENTOS WHERE ID_RECEBIMENTO = 901;')" "12345600012345"
+equal "unibanco20 17" "$(valor 'SELECT CD_CREDITO FROM CTR_RECEBIMENTOS WHERE ID_RECEBIMENTO = 902;')" "40912345600011234"
+equal "unibanco20 blanks" "$(valor "SELECT '[' || CD_CREDITO || ']' FROM CTR_RECEBIMENTOS WHERE ID_RECEBIMENTO = 903;")" "[ 23456000 2 45]"
+run "unibanco20 argument" 2 renumerar-unibanco20 x
+
+# --- acertar-datas-atendimentos
+sql "INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, TP_SITUACAO, DT_INICIO, DT_AGENDAMENTO) VALUES (901, 10, 'E', '2009-03-05 10:00:00', '2009-03-06 08:00:00');
+INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, TP_SITUACAO, DT_INICIO) VALUES (902, 10, 'A', '2009-03-05 10:00:00');"
+run "datas" 0 acertar-datas-atendimentos
+equal "datas scheduled" "$(valor 'SELECT COUNT(*) FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 901 AND DT_ATENDIMENTO = DT_AGENDAMENTO;')" "1"
+equal "datas other situation" "$(valor 'SELECT COUNT(*) FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 902 AND DT_ATENDIMENTO IS NULL;')" "1"
+
+# --- acertar-orvik: asks first (--sim answers), final text, failures listed with exit 1
+sql "INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (9, 'O', 'T9');
+INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (1462, 'O', 'C1462');
+INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (1463, 'O', 'C1463');
+INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (1465, 'O', 'C1465');
+INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE) VALUES (1462, 1462);
+INSERT INTO CAB_ORDENS (ID_ORDEM, ID_CLIENTE) VALUES (1462, 1462);
+INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE) VALUES (1465, 1465);"
+run "orvik without terminal" 1 acertar-orvik --fase 3
+contains "orvik without terminal" err "Fase 3"
+has "orvik without terminal" err "Nada foi alterado."
+equal "orvik not run" "$(valor 'SELECT ID_CLIENTE FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 1462;')" "1462"
+run "orvik --sim" 0 acertar-orvik --fase 3 --sim
+contains "orvik --sim" err "FIM DA EXECUÇÃO - FASE 3"
+equal "orvik call" "$(valor 'SELECT ID_CLIENTE FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 1462;')" "1463"
+equal "orvik order" "$(valor 'SELECT ID_CLIENTE FROM CAB_ORDENS WHERE ID_ORDEM = 1462;')" "1463"
+equal "orvik chain" "$(valor 'SELECT ID_CLIENTE FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 1465;')" "1462"
+sql "DELETE FROM CTR_CLIENTES WHERE ID_CLIENTE = 9;"
+run "orvik failure" 1 --sim acertar-orvik --fase 3
+contains "orvik failure" err "FIM DA EXECUÇÃO - FASE 3"
+contains "orvik failure" err "não foi concluída corretamente"
+contains "orvik failure" err "Erro: update cab_atendimentos set id_cliente=9 where id_cliente=1462 - "
+equal "orvik after failure" "$(valor 'SELECT ID_CLIENTE FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 1462;')" "1465"
+run "orvik bad phase" 2 acertar-orvik --fase 6
+run "orvik no phase" 2 acertar-orvik
 
 [ "$failures" -eq 0 ] && echo "all tool command checks passed" || echo "$failures check(s) failed"
 exit $((failures > 0))

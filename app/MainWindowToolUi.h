@@ -1,0 +1,31 @@
+#pragma once
+// The tools' front end for the corrections that the main window runs directly, without a tool
+// window: questions and boxes through the program's front end, the hourglass cursor; there is
+// no status bar or log to write to.
+#include "tools/ToolUi.h"
+
+namespace mk::app {
+
+class TfrmMarrowkite;
+
+class MainWindowToolUi : public mk::ToolUi {
+public:
+    explicit MainWindowToolUi(TfrmMarrowkite& main) : main_(main) {}
+    ~MainWindowToolUi() override;
+
+    void status(const std::string&) override {}
+    void progress(const std::string&, long, long) override {}
+    void log(const std::string&) override {}
+    bool confirm(const std::string& question) override;
+    void message(mk::BoxKind kind, const std::string& text) override;
+    void repaint() override {}
+    void busy(bool on) override;
+
+private:
+    mk::FrontEnd& frontEnd();
+
+    TfrmMarrowkite& main_;
+    int busyDepth_ = 0;
+};
+
+}  // namespace mk::app

@@ -1,0 +1,176 @@
+// "Renumerar Boletos UNIBANCO 20" (tool window) and the corrections the main window runs
+// directly ("Acertar Datas Atendimentos", "Acertar Banco ORVIK"), on a real database (offscreen).
+#include <QAction>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <fstream>
+
+#include "app/AppTestUtil.h"
+#include "app/Controls.h"
+#include "app/QtText.h"
+#include "app/frmMarrowkite.h"
+#include "app/frmRenumerarUnibanco20.h"
+#include "data/Startup.h"
+#include "db/Settings.h"
+#include "support/TestDatabase.h"
+#include "util/Text.h"
+
+using namespace mk::app;
+
+class AcertosWindowsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<mk::test::TestDatabase> db;
+    std::unique_ptr<mk::test::TempDir> dir;
+    std::unique_ptr<mk::Connection> conn;
+    mk::test::RecordingFrontEnd fe;
+    std::unique_ptr<mk::Startup> startup;
+    AppContext context;
+    std::unique_ptr<TfrmMarrowkite> main;
+
+    void exec(const std::string& sql, const mk::Params& p = {}) { conn->run(sql, p); }
+    std::string texto(const std::string& sql, const mk::Params& p = {}) {
+        return conn->selectValue(sql, p).asString();
+    }
+    void trigger(const char* entrada) {
+        QAction* a = main->menuAction(entrada);
+        QVERIFY2(a && a->isEnabled(), entrada);
+        a->trigger();
+    }
+
+private slots:
+    void initTestCase() {
+        db = std::make_unique<mk::test::TestDatabase>();
+        dir = std::make_unique<mk::test::TempDir>();
+        std::ofstream(dir->path() + "sistema.ini", std::ios::binary)
+            << "[Dados]\r\nDir=" << db->connectionString() << "\r\n[Sistema]\r\nAjustarDataHora=0\r\n";
+        mk::Settings s;
+        s.set(mk::Settings::kSenhaBanco, db->password());
+        s.set(mk::Settings::kSenhaAdministrador, "adm");
+        s.save(dir->path() + "marrowkite.conf");
+        mk::ParametrosSistema p;
+        p.dirSistema = dir->path();
+        p.iniSuite = dir->path() + "quintavelor.ini";
+        startup = std::make_unique<mk::Startup>(fe, p);
+        startup->executar();
+        conn = db->connect();
+
+        context.values = &startup->sistema().valores();
+        context.frontEnd = &fe;
+        context.startup = startup.get();
+        main = std::make_unique<TfrmMarrowkite>(context);
+    }
+
+    void cleanupTestCase() {
+        main.reset();
+        startup.reset();
+        conn.reset();
+        db.reset();
+        dir.reset();
+    }
+
+    void init() {
+        for (const char* t : {"CAB_ORDENS", "CAB_ATENDIMENTOS", "CTR_RECEBIMENTOS", "CTR_CLIENTES"})
+            exec(std::string("DELETE FROM ") + t);
+        fe.clear();
+    }
+
+    void renumerarUnibanco20() {
+        exec("INSERT INTO CTR_RECEBIMENTOS (ID_RECEBIMENTO, CD_CREDITO, TP_SITUACAO) VALUES (1, '409123456000112345', 'A')");
+        exec("INSERT INTO CTR_RECEBIMENTOS (ID_RECEBIMENTO, CD_CREDITO, TP_SITUACAO) VALUES (2, '4091234560001123', 'A')");
+        bool visto = false, ligado = false, memVazio = false;
+        int textos = 0;
+        QString status;
+        apptest::whenModal<TfrmRenumerarUnibanco20>([&](TfrmRenumerarUnibanco20* w) {
+            visto = true;
+            QCOMPARE(w->objectName(), QString("frmRenumerarUnibanco20"));
+            QCOMPARE(w->windowTitle(), u8("Renumerar Boletos Unibanco 20"));
+            QCOMPARE(context.values->Formulario, std::string("frmRenumerarUnibanco20"));
+            QCOMPARE(w->Button1->text(), u8("Iniciar"));
+            QVERIFY(w->memSaida->isReadOnly());
+            QObject::connect(w->stbStatus(), &QStatusBar::messageChanged, w, [&, w] {
+                ++textos;
+                if (w->Button1->isEnabled()) ligado = true;
+            });
+            w->Button1->click();
+            status = toQ(w->status());
+            memVazio = w->memSaida->lines().empty();
+            QVERIFY(w->Button1->isEnabled());
+        });
+        trigger("RenumerarboletosUNIBANCO201");
+        QVERIFY(visto);
+        QVERIFY(textos >= 3);
+        QVERIFY2(!ligado, "the button was enabled while the step ran");
+        QCOMPARE(status, QString("Renumerando: 100,00%"));
+        QVERIFY(memVazio);
+        QCOMPARE(texto("SELECT CD_CREDITO FROM CTR_RECEBIMENTOS WHERE ID_RECEBIMENTO = 1"), std::string("12345600012345"));
+        QCOMPARE(texto("SELECT CD_CREDITO FROM CTR_RECEBIMENTOS WHERE ID_RECEBIMENTO = 2"), std::string("4091234560001123"));
+        QVERIFY(fe.boxes.empty());
+    }
+
+    void acertarDatasSemMensagem() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (10, 'O', 'A10')");
+        exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, TP_SITUACAO, DT_INICIO) "
+             "VALUES (1, 10, 'E', '2009-03-05 10:00:00')");
+        trigger("AcertarDatasAtendimentos1");
+        QCOMPARE(texto("SELECT DT_ATENDIMENTO FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 1"),
+                 texto("SELECT DT_INICIO FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 1"));
+        QVERIFY(fe.boxes.empty());
+    }
+
+    void acertarDatasMostraAsFalhas() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (10, 'O', 'A10')");
+        exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, TP_SITUACAO, DT_INICIO) "
+             "VALUES (1, 10, 'E', '2009-03-05 10:00:00')");
+        auto lock = db->connect();
+        lock->startTransaction();
+        lock->run("UPDATE CAB_ATENDIMENTOS SET NR_ESPERA = 1 WHERE ID_ATENDIMENTO = 1");
+        trigger("AcertarDatasAtendimentos1");
+        lock->rollback();
+        QCOMPARE(fe.boxes.size(), size_t(1));
+        QCOMPARE(fe.boxes[0].kind, mk::BoxKind::Warning);
+        QVERIFY2(fe.boxes[0].text.find(mk::W("não foi concluída corretamente")) != std::string::npos,
+                 fe.boxes[0].text.c_str());
+        QVERIFY(texto("SELECT DT_ATENDIMENTO FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 1").empty());
+    }
+
+    void fasesPerguntamAntes() {
+        for (int id : {1462, 1463, 1465, 9}) {
+            exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (?, 'O', 'C')", {id});
+            exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE) VALUES (?, ?)", {id, id});
+        }
+        auto dono = [&](int id) {
+            return texto("SELECT ID_CLIENTE FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = ?", {id});
+        };
+        fe.answers = {false};
+        trigger("Fase31");
+        QCOMPARE(fe.boxes.size(), size_t(1));
+        QVERIFY(fe.boxes[0].question);
+        QVERIFY2(fe.boxes[0].text.find("Fase 3") != std::string::npos, fe.boxes[0].text.c_str());
+        QVERIFY(fe.boxes[0].text.find(context.values->BancoDados) != std::string::npos);
+        QCOMPARE(dono(1462), std::string("1462"));
+
+        fe.clear();
+        fe.answers = {true};
+        trigger("Fase31");
+        QCOMPARE(fe.boxes.size(), size_t(2));
+        QCOMPARE(fe.boxes[1].kind, mk::BoxKind::Information);
+        QCOMPARE(fe.boxes[1].text, mk::W("FIM DA EXECUÇÃO - FASE 3"));
+        QCOMPARE(dono(1462), std::string("1463"));
+        QCOMPARE(dono(1465), std::string("1462"));
+        QCOMPARE(dono(1463), std::string("1465"));
+        QCOMPARE(dono(9), std::string("1463"));
+
+        for (const char* fase : {"Fase11", "Fase21", "Fase41", "Fase51"}) {
+            fe.clear();
+            fe.answers = {false};
+            trigger(fase);
+            QCOMPARE(fe.boxes.size(), size_t(1));
+        }
+    }
+};
+
+QTEST_MAIN(AcertosWindowsTest)
+#include "test_acertos_windows.moc"
