@@ -3,6 +3,8 @@
 #include "app/frmApagarParalelos.h"
 #include "app/frmApagarProtocolos.h"
 #include "app/frmConverterConvenio.h"
+#include "app/frmImportacaoExcel.h"
+#include "app/frmImportarAtendimentos.h"
 #include "app/frmMarrowkite.h"
 #include "app/frmMigrarAssinantes.h"
 #include "app/frmRenumerarAssinantes.h"
@@ -50,7 +52,8 @@ const std::vector<MenuItem>& menuItems() {
         {1, E, "Mudarassinantesdeplanos1", "Mudar Assinantes de Plano", nullptr},
         {1, SEP, "", "-", nullptr},
         {1, E, "ApagarProtocolos1", "Apagar Protocolos", &TfrmMarrowkite::openWindow<TfrmApagarProtocolos>},
-        {1, E, "ImportarPlanilhadeAtendimentos1", "Importar Atendimentos", nullptr},
+        {1, E, "ImportarPlanilhadeAtendimentos1", "Importar Atendimentos",
+         &TfrmMarrowkite::openWindow<TfrmImportarAtendimentos>},
         {1, E, "RenumerarProtocolos1", "Renumerar Protocolos", &TfrmMarrowkite::openWindow<TfrmRenumerarProtocolos>},
         {1, SEP, "", "-", nullptr},
         {1, E, "AcertarDatasAtendimentos1", "Acertar Datas Atendimentos", nullptr},
@@ -73,7 +76,7 @@ const std::vector<MenuItem>& menuItems() {
         {1, E, "VerificarNotasFiscais1", "Verificar Notas Fiscais", nullptr},
 
         {0, M, "Ferramantas1", "Ferramentas", nullptr},
-        {1, E, "ImportarExcel1", "Importar Planilha Excel", nullptr},
+        {1, E, "ImportarExcel1", "Importar Planilha Excel", &TfrmMarrowkite::openWindow<TfrmImportacaoExcel>},
         {1, SEP, "", "-", nullptr},
         {1, I, "EndereosMaisculas1", "Endereços Maiúsculas", nullptr},
     };
