@@ -91,10 +91,7 @@ bool WindowToolUi::progressStep(long done, long total) {
 QProgressDialog* WindowToolUi::progressDialog() const { return progressDialog_; }
 
 void WindowToolUi::progressClose() {
-    if (progressDialog_) {
-        progressDialog_->hide();
-        progressDialog_->deleteLater();
-    }
+    delete progressDialog_.data();
     progressDialog_ = nullptr;
 }
 
