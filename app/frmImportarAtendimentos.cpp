@@ -51,7 +51,7 @@ TfrmImportarAtendimentos::TfrmImportarAtendimentos(QWidget* owner, AppContext& c
 
     ui_ = std::make_unique<WindowToolUi>(*this, edtSql);
     tool_ = std::make_unique<mk::ImportarAtendimentos>(mk::ToolContext{context.session(), *ui_},
-                                                       context.startup->cable().tbl("tblAtendimentos"));
+                                                       context.startup->cable());
     escolherArquivo = [this](const std::string& tipo) {
         return escolherArquivoImportacao(this, mk::ImportarAtendimentos::kTituloDialogo,
                                          mk::ImportarAtendimentos::kFiltro, tipo, "xls");

@@ -17,7 +17,7 @@ int run(CommandContext& ctx)
     }
     TerminalToolUi ui(ctx);
     ToolContext tc{sessao(ctx), ui};
-    ImportarAtendimentos tool(tc, ctx.startup->cable().tbl("tblAtendimentos"));
+    ImportarAtendimentos tool(tc, ctx.startup->cable());
     tool.abrirAtendimentos();
     const ContagemImportacao n = tool.importar(ctx.args[0]);
     return n.adicionados > 0 ? 0 : 1;

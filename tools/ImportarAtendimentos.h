@@ -10,11 +10,12 @@
 namespace mk {
 
 class Dataset;
+class ModuloDados;
 
 class ImportarAtendimentos {
 public:
-    // atendimentos: tblAtendimentos of the cable data module.
-    ImportarAtendimentos(ToolContext ctx, Dataset& atendimentos) : ctx_(ctx), atendimentos_(atendimentos) {}
+    // cable: the cable data module, whose tblAtendimentos receives the rows.
+    ImportarAtendimentos(ToolContext ctx, ModuloDados& cable);
 
     // Button1Click, step 1: the call dataset opened (before the file dialog).
     void abrirAtendimentos();
@@ -28,6 +29,7 @@ public:
 
 private:
     ToolContext ctx_;
+    ModuloDados& cable_;
     Dataset& atendimentos_;
     bool running_ = false;
 };

@@ -87,12 +87,13 @@ TEST_F(ImportarAtendimentosTest, AppendsThroughTheCallDatasetAndGoesOnPastBadRow
         {xlsRk(11), xlsData(d2), xlsTexto("I"), xlsNumero(2.5)},                              // not whole
         {xlsNumero(11), xlsData(d2), xlsTexto("I"), xlsRk(3), {}, xlsTexto("Ação", true)},
     });
-    ImportarAtendimentos tool(ctx(), atendimentos());
+    ImportarAtendimentos tool(ctx(), *cable);
     tool.abrirAtendimentos();
     EXPECT_TRUE(atendimentos().active());
     const ContagemImportacao n = tool.importar(arq);
     EXPECT_EQ(n.lidos, 5);
     EXPECT_EQ(n.adicionados, 2);
+    EXPECT_EQ(cable->tbl("tblComentarios").master(), &atendimentos());   // linked again
     EXPECT_EQ(n.erros, 3);
 
     const Rows r = query("SELECT ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, TP_CHAMADO, NR_ESPERA, TL_DESCRICAO, "
@@ -132,7 +133,7 @@ TEST_F(ImportarAtendimentosTest, CancelStopsAfterTheCurrentRowAndDamagedFileImpo
     for (int i = 0; i < 6; ++i) linhas.push_back({xlsRk(10), xlsTexto("R")});
     gravarXls(arq, linhas);
     ui.cancelarEm = 2;
-    ImportarAtendimentos tool(ctx(), atendimentos());
+    ImportarAtendimentos tool(ctx(), *cable);
     const ContagemImportacao n = tool.importar(arq);
     EXPECT_TRUE(n.cancelada);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_ATENDIMENTOS").asInteger(), 2);
