@@ -198,6 +198,8 @@ TEST_F(ImportacaoExcelTest, ModesWithOneAndTwoKeyColumns) {
          {"P1|10|", "P2|10|", "Mudou|7,5|", "-", "-"}},
         {"update two keys", false, true, "cd_plano; TP_INSTALACAO", "2\tA\tI\tDois\t2\t01/01/2020 10:00\t\r\n", 0, 1,
          {"P1|10|", "Dois|2|01/01/2020", "P3|10|", "-", "-"}},
+        {"both, one key", true, true, "ID_PLANO", "2\tA\tI\tDois\t2\t\t\r\n4\tD\tC\tQuatro\t4\t\t\r\n", 1, 1,
+         {"P1|10|", "Dois|2|", "P3|10|", "Quatro|4|", "-"}},
         {"both, two keys", true, true, "CD_PLANO;TP_INSTALACAO",
          "1\tA\tC\tUm\t1\t\t\r\n5\tC\tI\tCinco\t5\t\t\r\n5\tC\tI\tCinco de novo\t6\t\t\r\n", 1, 2,
          {"Um|1|", "P2|10|", "P3|10|", "-", "Cinco de novo|6|"}},
