@@ -6,6 +6,8 @@
 #include "app/frmConverterConvenio.h"
 #include "app/frmDesfazerReajuste.h"
 #include "app/frmEnderecos.h"
+#include "app/frmImportacaoExcel.h"
+#include "app/frmImportarAtendimentos.h"
 #include "app/frmMarrowkite.h"
 #include "app/frmMarrowkiteAcertos.h"
 #include "app/frmMigrarAssinantes.h"
@@ -60,7 +62,8 @@ const std::vector<MenuItem>& menuItems() {
          &TfrmMarrowkite::openWindow<TfrmMudancaPlano>},
         {1, SEP, "", "-", nullptr},
         {1, E, "ApagarProtocolos1", "Apagar Protocolos", &TfrmMarrowkite::openWindow<TfrmApagarProtocolos>},
-        {1, E, "ImportarPlanilhadeAtendimentos1", "Importar Atendimentos", nullptr},
+        {1, E, "ImportarPlanilhadeAtendimentos1", "Importar Atendimentos",
+         &TfrmMarrowkite::openWindow<TfrmImportarAtendimentos>},
         {1, E, "RenumerarProtocolos1", "Renumerar Protocolos", &TfrmMarrowkite::openWindow<TfrmRenumerarProtocolos>},
         {1, SEP, "", "-", nullptr},
         {1, E, "AcertarDatasAtendimentos1", "Acertar Datas Atendimentos", &AcertarDatasAtendimentos1Click},
@@ -83,7 +86,7 @@ const std::vector<MenuItem>& menuItems() {
         {1, E, "VerificarNotasFiscais1", "Verificar Notas Fiscais", nullptr},
 
         {0, M, "Ferramantas1", "Ferramentas", nullptr},
-        {1, E, "ImportarExcel1", "Importar Planilha Excel", nullptr},
+        {1, E, "ImportarExcel1", "Importar Planilha Excel", &TfrmMarrowkite::openWindow<TfrmImportacaoExcel>},
         {1, SEP, "", "-", nullptr},
         {1, I, "EndereosMaisculas1", "Endereços Maiúsculas", nullptr},
     };

@@ -1,7 +1,10 @@
 #include "app/WindowToolUi.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
+#include <QProgressDialog>
 
 #include "app/Controls.h"
 #include "app/FrontEndQt.h"
@@ -53,6 +56,43 @@ void WindowToolUi::busy(bool on) {
         --busyDepth_;
         QApplication::restoreOverrideCursor();
     }
+}
+
+void WindowToolUi::progressOpen(const std::string& title, long total) {
+    progressClose();
+    auto* d = new QProgressDialog(window_);
+    d->setObjectName("dlgProgresso");
+    d->setWindowTitle(toQ(title));
+    d->setCancelButtonText(QStringLiteral("Cancelar"));
+    d->setWindowModality(Qt::WindowModal);
+    d->setAutoClose(false);
+    d->setAutoReset(false);
+    d->setMinimumDuration(0);
+    d->setRange(0, int(std::max(total, 1L)));
+    d->setValue(0);
+    d->setLabelText(QString("0 de %1").arg(total));
+    d->show();
+    progressDialog_ = d;
+    QCoreApplication::processEvents();
+}
+
+bool WindowToolUi::progressStep(long done, long total) {
+    if (!progressDialog_) {
+        repaint();
+        return true;
+    }
+    progressDialog_->setMaximum(int(std::max(total, 1L)));
+    progressDialog_->setValue(int(std::min(done, total)));
+    progressDialog_->setLabelText(QString("%1 de %2").arg(done).arg(total));
+    QCoreApplication::processEvents();
+    return progressDialog_ && !progressDialog_->wasCanceled();
+}
+
+QProgressDialog* WindowToolUi::progressDialog() const { return progressDialog_; }
+
+void WindowToolUi::progressClose() {
+    delete progressDialog_.data();
+    progressDialog_ = nullptr;
 }
 
 }  // namespace mk::app

@@ -6,6 +6,7 @@
 #include "tools/ToolUi.h"
 
 class QLabel;
+class QProgressDialog;
 
 namespace mk::app {
 
@@ -29,12 +30,18 @@ public:
     void message(mk::BoxKind kind, const std::string& text) override;
     void repaint() override;
     void busy(bool on) override;
+    // A modal progress dialog with the title, "N de M" and a "Cancelar" button.
+    void progressOpen(const std::string& title, long total) override;
+    bool progressStep(long done, long total) override;
+    void progressClose() override;
+    QProgressDialog* progressDialog() const;
 
 private:
     QPointer<TmstMaster> window_;
     QPointer<LogMemo> log_;
     QPointer<ProgressBar> bar_;
     QPointer<QLabel> statusLabel_;
+    QPointer<QProgressDialog> progressDialog_;
     int busyDepth_ = 0;
 };
 

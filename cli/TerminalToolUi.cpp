@@ -23,6 +23,16 @@ void TerminalToolUi::progress(const std::string& text, long position, long total
     if (position >= total || std::chrono::steady_clock::now() - lastTime_ >= std::chrono::seconds(1)) print(text);
 }
 
+void TerminalToolUi::progressOpen(const std::string& title, long total) {
+    progressTitle_ = title;
+    (void)total;
+}
+
+bool TerminalToolUi::progressStep(long done, long total) {
+    progress(progressTitle_ + ": " + std::to_string(done) + " de " + std::to_string(total), done, total);
+    return true;
+}
+
 bool TerminalToolUi::confirm(const std::string& question) { return ctx_.fe->askYesNo(question); }
 
 void TerminalToolUi::message(BoxKind kind, const std::string& text) { ctx_.fe->showMessage(kind, text); }

@@ -26,12 +26,16 @@ public:
     bool confirm(const std::string& question) override;
     void message(BoxKind kind, const std::string& text) override;
     void repaint() override {}
+    // "Importando....: 120 de 5000", printed at the end or at most once a second.
+    void progressOpen(const std::string& title, long total) override;
+    bool progressStep(long done, long total) override;
 
 private:
     void print(const std::string& text);
 
     CommandContext& ctx_;
     std::string last_;
+    std::string progressTitle_;
     std::chrono::steady_clock::time_point lastTime_{};
 };
 

@@ -25,6 +25,11 @@ public:
     virtual void repaint() = 0;
     // Hourglass cursor on / off.
     virtual void busy(bool on) { (void)on; }
+    // Progress window of a long run (an import): opened with its title and the number of steps,
+    // moved after each step (false once the user pressed "Cancelar"), closed at the end.
+    virtual void progressOpen(const std::string& title, long total) { (void)title; (void)total; }
+    virtual bool progressStep(long done, long total) { (void)done; (void)total; repaint(); return true; }
+    virtual void progressClose() {}
 };
 
 }  // namespace mk

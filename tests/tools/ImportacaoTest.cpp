@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ToolTestSupport.h"
+#include "data/dtmCable.h"
+#include "data/dtmController.h"
+#include "data/dtmCustomer.h"
+#include "db/Dataset.h"
+#include "support/Xls.h"
+#include "tools/ImportacaoExcel.h"
+#include "tools/ImportarAtendimentos.h"
+#include "util/Errors.h"
+#include "util/Text.h"
+
+namespace mk::test {
+namespace {
+
+using Linhas = std::vector<std::vector<XlsCelula>>;
+
+// Front end that presses "Cancelar" once the given number of rows is done.
+class CancelaUi : public RecordingUi {
+public:
+    long cancelarEm = -1;
+    std::string titulo;
+    long passos = 0;
+    bool aberta = false;
+    void progressOpen(const std::string& t, long) override { titulo = t, aberta = true; }
+    bool progressStep(long feito, long total) override {
+        ++passos;
+        lastPosition = feito, lastTotal = total;
+        return cancelarEm < 0 || feito < cancelarEm;
+    }
+    void progressClose() override { aberta = false; }
+};
+
+std::vector<std::string> contagem(long r, long a, long m, long e) {
+    return {"", "Registros ....... " + std::to_string(r), "Adicionados ..... " + std::to_string(a),
+            "Modificados ..... " + std::to_string(m), "Erros ........... " + std::to_string(e)};
+}
+
+std::vector<std::string> cauda(const std::vector<std::string>& v, size_t n) {
+    return std::vector<std::string>(v.end() - long(std::min(n, v.size())), v.end());
+}
+
+class ImportarAtendimentosTest : public ToolTest {
+protected:
+    void SetUp() override {
+        ToolTest::SetUp();
+        if (HasFatalFailure()) return;
+        servicos = servicosDaSessao(*session);
+        customer = std::make_unique<TdtmCustomer>(session->connection(), servicos, registro);
+        controller = std::make_unique<TdtmController>(session->connection(), servicos, registro);
+        cable = std::make_unique<TdtmCable>(session->connection(), servicos, registro);
+        cliente(10, "O", "A10");
+        cliente(11, "O", "A11");
+        exec("DELETE FROM SIS_CODIGOS WHERE TX_TABELA = 'CAB_ATENDIMENTOS'");
+        exec("INSERT INTO SIS_CODIGOS (TX_TABELA, ID_CODIGO) VALUES ('CAB_ATENDIMENTOS', 500)");
+    }
+    void TearDown() override {
+        cable.reset();
+        controller.reset();
+        customer.reset();
+        for (const auto& b : frontEnd.boxes) ADD_FAILURE() << "box of the connection: " << win1252ToUtf8(b.text);
+        ToolTest::TearDown();
+    }
+    Dataset& atendimentos() { return cable->tbl("tblAtendimentos"); }
+    ToolContext ctx() { return ToolContext{*session, ui}; }
+
+    CancelaUi ui;
+    ServicosDados servicos;
+    RegistroModulos registro;
+    std::unique_ptr<TdtmCustomer> customer;
+    std::unique_ptr<TdtmController> controller;
+    std::unique_ptr<TdtmCable> cable;
+};
+
+TEST_F(ImportarAtendimentosTest, AppendsThroughTheCallDatasetAndGoesOnPastBadRows) {
+    const std::string arq = dataDir + ".xls";
+    const DateTime d1 = DateTime::ofDate(2009, 3, 5, 8, 30), d2 = DateTime::ofDate(2009, 3, 6);
+    gravarXls(arq, {
+        {xlsTexto("ID_CLIENTE"), xlsTexto("DT_INICIO"), xlsTexto("TP_CHAMADO"), xlsTexto("NR_ESPERA"),
+         xlsTexto("OUTRA"), xlsTexto("TL_DESCRICAO", true), xlsTexto("tp_situacao")},
+        {xlsRk(10), xlsDataHora(d1), xlsTexto("R"), xlsTexto("1.234"), xlsTexto("x"), xlsTexto("Sem sinal", true), xlsTexto("A")},
+        {xlsRk(10), xlsTexto("06/03/2009"), xlsTexto("R"), xlsTexto("abc")},                 // not a number
+        {xlsRk(999), xlsData(d2), xlsTexto("R")},                                             // no such subscriber
+        {xlsRk(11), xlsData(d2), xlsTexto("I"), xlsNumero(2.5)},                              // not whole
+        {xlsNumero(11), xlsData(d2), xlsTexto("I"), xlsRk(3), {}, xlsTexto("Ação", true)},
+    });
+    ImportarAtendimentos tool(ctx(), *cable);
+    tool.abrirAtendimentos();
+    EXPECT_TRUE(atendimentos().active());
+    const ContagemImportacao n = tool.importar(arq);
+    EXPECT_EQ(n.lidos, 5);
+    EXPECT_EQ(n.adicionados, 2);
+    EXPECT_EQ(cable->tbl("tblComentarios").master(), &atendimentos());   // linked again
+    EXPECT_EQ(n.erros, 3);
+
+    const Rows r = query("SELECT ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, TP_CHAMADO, NR_ESPERA, TL_DESCRICAO, "
+                         "TP_SITUACAO, ID_USUARIO, DT_ATUALIZACAO FROM CAB_ATENDIMENTOS ORDER BY ID_ATENDIMENTO");
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0][0].asInteger(), 501);   // from the counter; failed rows used theirs too
+    EXPECT_EQ(r.rows[0][1].asInteger(), 10);
+    EXPECT_EQ(r.rows[0][2].asDateTime(), d1);
+    EXPECT_EQ(r.rows[0][4].asInteger(), 1234);
+    EXPECT_EQ(r.rows[0][5].asString(), "Sem sinal");
+    EXPECT_TRUE(r.rows[0][6].isNull());         // header in lower case: not a field name
+    EXPECT_EQ(r.rows[1][1].asInteger(), 11);
+    EXPECT_EQ(r.rows[1][5].asString(), W("Ação"));
+    EXPECT_EQ(r.rows[1][7].asInteger(), 0);
+    EXPECT_FALSE(r.rows[1][8].isNull());
+
+    ASSERT_EQ(ui.logs.size(), 3u + 7u);
+    EXPECT_EQ(win1252ToUtf8(ui.logs[0]), "Erro: linha 3, coluna NR_ESPERA - 'abc' não é um valor inteiro válido.");
+    EXPECT_EQ(ui.logs[1].rfind("Erro: linha 4 - ", 0), 0u) << ui.logs[1];
+    EXPECT_NE(ui.logs[1].find("FK_CAB_ATENDIMENTOS_CLIENTE"), std::string::npos) << ui.logs[1];
+    EXPECT_EQ(win1252ToUtf8(ui.logs[2]), "Erro: linha 5, coluna NR_ESPERA - '2,5' não é um valor inteiro válido.");
+    std::vector<std::string> fim = contagem(5, 2, 0, 3);
+    fim.push_back("");
+    fim.push_back("Lembre-se de executar a rotina de RENUMERAR PROTOCOLOS.");
+    EXPECT_EQ(cauda(ui.logs, 7), fim);
+    ASSERT_EQ(ui.messages.size(), 1u);   // one box for all the failed rows
+    EXPECT_EQ(win1252ToUtf8(ui.messages[0]), "3 linhas não puderam ser importadas; veja as linhas de erro no registro.");
+    EXPECT_EQ(ui.titulo, "Importando....");
+    EXPECT_FALSE(ui.aberta);
+    EXPECT_EQ(ui.lastPosition, 5);
+    EXPECT_EQ(ui.lastTotal, 5);
+}
+
+TEST_F(ImportarAtendimentosTest, CancelStopsAfterTheCurrentRowAndDamagedFileImportsNothing) {
+    const std::string arq = dataDir + ".xls";
+    Linhas linhas = {{xlsTexto("ID_CLIENTE"), xlsTexto("TP_CHAMADO")}};
+    for (int i = 0; i < 6; ++i) linhas.push_back({xlsRk(10), xlsTexto("R")});
+    gravarXls(arq, linhas);
+    ui.cancelarEm = 2;
+    ImportarAtendimentos tool(ctx(), *cable);
+    const ContagemImportacao n = tool.importar(arq);
+    EXPECT_TRUE(n.cancelada);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_ATENDIMENTOS").asInteger(), 2);
+    EXPECT_EQ(cauda(ui.logs, 7)[1], "Registros ....... 2");
+    EXPECT_EQ(cauda(ui.logs, 7)[2], "Adicionados ..... 2");
+
+    ui.clear();
+    std::ofstream(dataDir + "b.xls", std::ios::binary) << gerarXls(linhas).substr(0, 2000);
+    EXPECT_THROW(tool.importar(dataDir + "b.xls"), FileError);
+    EXPECT_TRUE(ui.logs.empty());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_ATENDIMENTOS").asInteger(), 2);
+}
+
+class ImportacaoExcelTest : public ToolTest {
+protected:
+    void SetUp() override {
+        ToolTest::SetUp();
+        if (HasFatalFailure()) return;
+        semear();
+    }
+    void semear() {
+        exec("DELETE FROM CAB_PLANOS");
+        for (int id = 1; id <= 3; ++id)
+            exec("INSERT INTO CAB_PLANOS (ID_PLANO, CD_PLANO, TP_INSTALACAO, TX_DESCRICAO, VL_PLANO) VALUES (?, ?, ?, ?, 10)",
+                 {id, id == 3 ? "B" : "A", id == 2 ? "I" : "C", "P" + std::to_string(id)});
+    }
+    std::string plano(int id) {
+        const Rows r = query("SELECT TX_DESCRICAO, VL_PLANO, DT_REFERENCIA FROM CAB_PLANOS WHERE ID_PLANO = ?", {id});
+        if (r.rows.empty()) return "-";
+        return r.rows[0][0].asString() + "|" + r.rows[0][1].asString() + "|" + formatDate(r.rows[0][2].asDateTime());
+    }
+    std::string texto(const std::string& conteudo) {
+        const std::string arq = dataDir + std::to_string(++arquivos) + ".txt";
+        std::ofstream(arq, std::ios::binary) << conteudo;
+        return arq;
+    }
+    std::string planilha(const Linhas& linhas) {
+        const std::string arq = dataDir + std::to_string(++arquivos) + ".xls";
+        gravarXls(arq, linhas);
+        return arq;
+    }
+    static constexpr const char* kSql = "SELECT ID_PLANO, CD_PLANO, TP_INSTALACAO, TX_DESCRICAO, VL_PLANO, DT_REFERENCIA FROM CAB_PLANOS";
+    ToolContext ctx() { return ToolContext{*session, ui}; }
+    CancelaUi ui;
+    int arquivos = 0;
+};
+
+TEST_F(ImportacaoExcelTest, ModesWithOneAndTwoKeyColumns) {
+    const std::string cab = "ID_PLANO\tcd_plano\tTp_Instalacao\tTX_DESCRICAO\tVL_PLANO\tDT_REFERENCIA\tNADA\r\n";
+    struct Caso {
+        const char* nome;
+        bool adicionar, atualizar;
+        const char* chave;
+        std::string linhas;
+        long adicionados, modificados;
+        std::vector<std::string> planos;   // ids 1..5
+    };
+    const std::vector<Caso> casos = {
+        {"append", true, false, "", "4\tC\tC\tNovo\t\"R$ 1.234,56\"\t05/03/2009\tx\r\n", 1, 0,
+         {"P1|10|", "P2|10|", "P3|10|", "Novo|1234,56|05/03/2009", "-"}},
+        {"update one key", false, true, "CD_PLANO", "3\tB\tC\tMudou\t7,5\t\t\r\n9\tZ\tC\tSem\t1\t\t\r\n", 0, 1,
+         {"P1|10|", "P2|10|", "Mudou|7,5|", "-", "-"}},
+        {"update two keys", false, true, "cd_plano; TP_INSTALACAO", "2\tA\tI\tDois\t2\t01/01/2020 10:00\t\r\n", 0, 1,
+         {"P1|10|", "Dois|2|01/01/2020", "P3|10|", "-", "-"}},
+        {"both, one key", true, true, "ID_PLANO", "2\tA\tI\tDois\t2\t\t\r\n4\tD\tC\tQuatro\t4\t\t\r\n", 1, 1,
+         {"P1|10|", "Dois|2|", "P3|10|", "Quatro|4|", "-"}},
+        {"both, two keys", true, true, "CD_PLANO;TP_INSTALACAO",
+         "1\tA\tC\tUm\t1\t\t\r\n5\tC\tI\tCinco\t5\t\t\r\n5\tC\tI\tCinco de novo\t6\t\t\r\n", 1, 2,
+         {"Um|1|", "P2|10|", "P3|10|", "-", "Cinco de novo|6|"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        semear();
+        ui.clear();
+        ImportacaoExcel tool(ctx());
+        tool.abrir(kSql);
+        const auto n = tool.importar(ImportacaoExcel::Origem::Texto, texto(cab + c.linhas), c.adicionar, c.atualizar, c.chave);
+        ASSERT_TRUE(n.has_value());
+        EXPECT_EQ(n->adicionados, c.adicionados);
+        EXPECT_EQ(n->modificados, c.modificados);
+        EXPECT_EQ(n->erros, 0);
+        std::vector<std::string> planos;
+        for (int id = 1; id <= 5; ++id) planos.push_back(plano(id));
+        EXPECT_EQ(planos, c.planos);
+        EXPECT_TRUE(ui.messages.empty());
+    }
+    // the status texts and log lines of the last run
+    EXPECT_EQ(ui.statuses, (std::vector<std::string>{"Conectando...", "Abrindo a tabela...", "Tabela aberta: 3 registros",
+                                                     "Importando...", W("Fim da importação.")}));
+    std::vector<std::string> log = {"Importando...", ""};
+    for (const auto& l : contagem(3, 1, 2, 0)) log.push_back(l);
+    EXPECT_EQ(ui.logs, log);
+    EXPECT_EQ(ui.titulo, "Importando...");
+}
+
+TEST_F(ImportacaoExcelTest, RefusalsBeforeAnythingIsRead) {
+    ImportacaoExcel tool(ctx());
+    tool.abrir(kSql);
+    const std::string arq = texto("ID_PLANO\tTX_DESCRICAO\r\n9\tX\r\n");
+    // both boxes unchecked
+    EXPECT_FALSE(tool.importar(ImportacaoExcel::Origem::Texto, arq, false, false, "ID_PLANO").has_value());
+    EXPECT_EQ(ui.messages, std::vector<std::string>{W("Marque o tipo de importação")});
+    // updating without a key, or with a key the file or the target lacks
+    for (const char* chave : {"", " ; ", "CD_PLANO", "NAO_EXISTE"}) {
+        ui.clear();
+        try {
+            tool.importar(ImportacaoExcel::Origem::Texto, arq, true, true, chave);
+            ADD_FAILURE() << "accepted key '" << chave << "'";
+        } catch (const Error& e) {
+            EXPECT_NE(win1252ToUtf8(e.what()).find("chave"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ui.passos, 0);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_PLANOS").asInteger(), 3);
+    EXPECT_TRUE(tool.aberto());
+}
+
+TEST_F(ImportacaoExcelTest, BadRowStopsTheTextButNotTheWorkbook) {
+    ImportacaoExcel tool(ctx());
+    tool.abrir(kSql);
+    auto n = tool.importar(ImportacaoExcel::Origem::Texto,
+                           texto("ID_PLANO\tVL_PLANO\n4\t1\n5\t1.5\n6\t2\n"), true, false, "");
+    EXPECT_TRUE(n->parou);
+    EXPECT_EQ(n->adicionados, 1);
+    EXPECT_EQ(n->erros, 1);
+    EXPECT_EQ(win1252ToUtf8(ui.logs[2]), "Erro: linha 3, coluna VL_PLANO - '1.5' não é um número válido.");
+    EXPECT_EQ(plano(6), "-");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(win1252ToUtf8(ui.messages[0]), "A importação parou na linha 3:\r'1.5' não é um número válido.");
+
+    // the target stays open: the workbook goes into the same result set and goes on past its bad rows
+    ui.clear();
+    n = tool.importar(ImportacaoExcel::Origem::Excel,
+                      planilha({{xlsTexto("ID_PLANO"), xlsTexto("VL_PLANO"), xlsTexto("TX_DESCRICAO")},
+                                {xlsRk(4), xlsNumero(2), xlsTexto("dup")},   // key already there
+                                {xlsRk(7), xlsTexto("R$ 9,90"), xlsTexto("sete")},
+                                {xlsRk(8), xlsData(DateTime::ofDate(2020, 1, 1)), xlsTexto("oito")},
+                                {xlsRk(9), xlsNumero(1), xlsTexto("nove")}}),
+                      true, false, "");
+    EXPECT_FALSE(n->parou);
+    EXPECT_EQ(n->lidos, 4);
+    EXPECT_EQ(n->adicionados, 2);
+    EXPECT_EQ(n->erros, 2);
+    EXPECT_EQ(plano(7), "sete|9,9|");
+    EXPECT_EQ(plano(9), "nove|1|");
+    EXPECT_EQ(win1252ToUtf8(ui.logs[3]), "Erro: linha 4, coluna VL_PLANO - '01/01/2020' não é um número válido.");
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.titulo, "Importando....");
+    EXPECT_EQ(tool.qrySql()->recordCount(), 6);
+}
+
+TEST_F(ImportacaoExcelTest, RowLockedByAnotherConnectionFailsAndTheRestGoesOn) {
+    ImportacaoExcel tool(ctx());
+    tool.abrir(kSql);
+    auto trava = travar("UPDATE CAB_PLANOS SET TX_DESCRICAO = 'TRAVADO' WHERE ID_PLANO = 2", {});
+    const auto n = tool.importar(ImportacaoExcel::Origem::Excel,
+                                 planilha({{xlsTexto("ID_PLANO"), xlsTexto("TX_DESCRICAO")},
+                                           {xlsRk(1), xlsTexto("um")},
+                                           {xlsRk(2), xlsTexto("dois")},
+                                           {xlsRk(3), xlsTexto("tres")}}),
+                                 false, true, "ID_PLANO");
+    trava->rollback();
+    EXPECT_EQ(n->modificados, 2);
+    EXPECT_EQ(n->erros, 1);
+    EXPECT_EQ(ui.logs.size(), 2u + 1u + 5u);
+    EXPECT_EQ(ui.logs[2].rfind("Erro: linha 3 - ", 0), 0u) << ui.logs[2];
+    EXPECT_EQ(plano(1), "um|10|");
+    EXPECT_EQ(plano(2), "P2|10|");
+    EXPECT_EQ(plano(3), "tres|10|");
+}
+
+TEST_F(ImportacaoExcelTest, CancelKeepsTheRowsStored) {
+    ImportacaoExcel tool(ctx());
+    tool.abrir(kSql);
+    ui.cancelarEm = 1;
+    const auto n = tool.importar(ImportacaoExcel::Origem::Texto, texto("ID_PLANO\n4\n5\n6\n"), true, false, "");
+    EXPECT_TRUE(n->cancelada);
+    EXPECT_EQ(n->adicionados, 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_PLANOS").asInteger(), 4);
+}
+
+}  // namespace
+}  // namespace mk::test
