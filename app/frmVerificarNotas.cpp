@@ -29,6 +29,9 @@ public:
     DatasetRows(mk::Dataset& ds, std::vector<std::string> colunas, bool soCorrente)
         : ds_(ds), colunas_(std::move(colunas)), soCorrente_(soCorrente) {}
 
+    // A detail whose current row survives the walk over this dataset's rows.
+    void manterDetalhe(mk::Dataset* d) { detalhe_ = d; }
+
     void ler() {
         linhas_.clear();
         if (!ds_.active() || ds_.isEmpty()) return;
@@ -37,12 +40,14 @@ public:
             return;
         }
         const int rec = ds_.recNo();
+        const int recDetalhe = detalhe_ && detalhe_->active() ? detalhe_->recNo() : 0;
         ds_.first();
         while (!ds_.eof()) {
             linhas_.push_back(linha());
             ds_.next();
         }
         ds_.setRecNo(rec);
+        if (recDetalhe > 1 && detalhe_->active() && detalhe_->recNo() != recDetalhe) detalhe_->setRecNo(recDetalhe);
     }
     int rowCount() const override { return int(linhas_.size()); }
     int columnCount() const override { return int(colunas_.size()); }
@@ -87,6 +92,7 @@ private:
     mk::Dataset& ds_;
     std::vector<std::string> colunas_;
     bool soCorrente_;
+    mk::Dataset* detalhe_ = nullptr;
     std::vector<std::vector<std::string>> linhas_;
 };
 
@@ -172,6 +178,7 @@ TfrmVerificarNotas::TfrmVerificarNotas(QWidget* owner, AppContext& context)
           false);
     ligar(DBGrid3, s.cable().tbl("tblNotasItens"),
           {"ID_ITEM", "ID_NOTA", "TX_SERVICO", "VL_SERVICO", "PR_ICMS", "VL_ICMS"}, false);
+    static_cast<DatasetRows*>(DBGrid2->rowModel()->source())->manterDetalhe(&s.cable().tbl("tblNotasItens"));
 
     connect(btnIniciar, &QPushButton::clicked, this, &TfrmVerificarNotas::btnIniciarClick);
     connect(Button5, &QPushButton::clicked, this, &TfrmVerificarNotas::Button5Click);
