@@ -128,12 +128,15 @@ bool ImportarNotas::importar(const std::string& arquivoMestre, const std::string
             mestre.centesimos(linha, 148, 159, "base de ICMS");
             mestre.centesimos(linha, 160, 171, "ICMS");
 
-            const bool achou = clientes.locate("CD_IDENTIFICACAO", identificacao);
+            bool achou = clientes.locate("CD_IDENTIFICACAO", identificacao);
             if (achou) {
                 notas.append();
                 notas.setValue("DT_EMISSAO", emissao);
                 notas.setValue("CD_NOTA", numero);
-                notas.post();
+                // a note the database refused (reported by the error handler) takes no items
+                achou = notas.post();
+            }
+            if (achou) {
                 const int64_t sufixo = StrToInt64(formatDateCompact(emissao, "yyyymm") + FormatarZeros(nr % 10000, 4));
                 ui_.log(numero + "-" + std::to_string(sufixo) + "-" + identificacao);
                 ui_.repaint();
@@ -158,7 +161,7 @@ bool ImportarNotas::importar(const std::string& arquivoMestre, const std::string
                     itens.post();
                     ui_.log("   >" + descricao);
                 } else {
-                    ui_.log(W("   >") + descricao + W(" (não importado: assinante não encontrado)"));
+                    ui_.log(W("   >") + descricao + W(" (não importado: nota não gravada)"));
                 }
                 haItem = item.ler(linhaItem);
                 chaveItem = haItem ? linhaItem.substr(0, 14) : std::string();

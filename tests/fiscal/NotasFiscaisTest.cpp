@@ -138,7 +138,7 @@ TEST_F(NotasFiscaisTest, ImportaPorChaveDoDocumentoComSerieDoMesEResumo) {
 
     const std::vector<std::string> log = {
         "000012345-2012102345-987654321", "   >TV", "   >INTERNET",
-        "ERRO: 404", W("   >PERDIDO (não importado: assinante não encontrado)"),
+        "ERRO: 404", W("   >PERDIDO (não importado: nota não gravada)"),
         "000012347-2012102347-555", "   >TV PLUS",
         "", "Quantidade", "2", "Valor Geral", "135,50"};
     EXPECT_EQ(tela.linhas, log);
