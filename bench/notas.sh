@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark of "Importar Notas" on a generated delivery (N notes of 3 items) beside isql-fb running
 # the statements the import issued, each committed; then the verification walk over the imported notes.
-#   bench/notas.sh [BUILD_DIR] [NOTAS]      (defaults: build, 10000)
+#   bench/notas.sh [BUILD_DIR] [NOTAS] [verificacao]      (defaults: build, 10000)
+# With "verificacao", only the walk runs, over N notes of 3 items written by SQL (no fault).
 # Needs the private server (scripts/firebird start) and the targets notas-bench and convenio115-bench.
 # Two identical databases are generated: A for the program, B for isql-fb.
 set -euo pipefail
@@ -9,6 +10,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(realpath "${1:-$ROOT/build}")
 N=${2:-10000}
+SO_VERIFICACAO=$([ "${3:-}" = verificacao ] && echo 1 || echo 0)
 BENCH=$BUILD/bench/notas-bench
 GERADOR=$BUILD/bench/convenio115-bench
 for x in "$BENCH" "$GERADOR"; do
@@ -29,6 +31,36 @@ trap cleanup EXIT
 
 agora() { date +%s.%N; }
 decorrido() { echo "$2 - $1" | bc -l | xargs printf '%.2f'; }
+
+if [ "$SO_VERIFICACAO" = 1 ]; then
+    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' DEFAULT CHARACTER SET WIN1252;\n" "$A" | isql-fb -q
+    isql-fb -q -s 1 -ch WIN1252 "$A" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
+    cat > "$WORK/notas.sql" <<SQL
+SET TERM ^ ;
+EXECUTE BLOCK AS
+DECLARE I INTEGER = 1;
+BEGIN
+  INSERT INTO SIS_EMPRESA (ID_EMPRESA, TX_NOME, TX_CNPJ) VALUES (1, 'EMPRESA', '11.222.333/0001-81');
+  WHILE (I <= $N) DO BEGIN
+    INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE, TX_NOME, TP_CLIENTE, TX_CPF)
+      VALUES (:I, 'O', LPAD(CAST(:I AS VARCHAR(10)), 6, '0'), 'ASSINANTE ' || :I, 'F', '111.444.777-35');
+    INSERT INTO CAB_NOTAS (ID_NOTA, ID_CLIENTE, CD_NOTA, DT_EMISSAO) VALUES (:I, :I, LPAD(CAST(:I AS VARCHAR(10)), 5, '0'), '2012-10-05');
+    INSERT INTO CAB_NOTAS_ITENS (ID_ITEM, ID_NOTA, TX_SERVICO, VL_SERVICO, VL_BASECALCULO, PR_ICMS) VALUES (3 * :I - 2, :I, 'TV', 40, 40, 25);
+    INSERT INTO CAB_NOTAS_ITENS (ID_ITEM, ID_NOTA, TX_SERVICO, VL_SERVICO, VL_BASECALCULO, PR_ICMS) VALUES (3 * :I - 1, :I, 'INTERNET', 60, 60, 25);
+    INSERT INTO CAB_NOTAS_ITENS (ID_ITEM, ID_NOTA, TX_SERVICO, VL_SERVICO, VL_BASECALCULO, PR_ICMS) VALUES (3 * :I, :I, 'TELEFONE', 20.04, 20.04, 25);
+    I = I + 1;
+  END
+END^
+SET TERM ; ^
+COMMIT;
+SQL
+    isql-fb -q -s 1 -ch WIN1252 "$A" -i "$WORK/notas.sql" >/dev/null 2>&1
+    echo "Banco gerado: $N assinantes, uma nota de 3 itens cada"
+    "$BENCH" verificar "$A" "$MK_FB_PASSWORD" | tee "$WORK/verificar.txt" || true
+    VER=$(sed -n 's/^VERIFICACAO=//p' "$WORK/verificar.txt")
+    printf 'verificação: %.2f s, %.3f ms por nota\n' "$VER" "$(echo "$VER * 1000 / $N" | bc -l)"
+    exit 0
+fi
 
 # The delivery: document k carries the identification 100000 + k; 25 % ICMS exact in cents.
 "$GERADOR" gerar "$WORK/entrega" "$N" 3 --ano 2012 --mes 10 --icms-exato --sem-controle >/dev/null
