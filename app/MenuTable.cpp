@@ -17,6 +17,8 @@
 #include "app/frmRenumerarParalelos.h"
 #include "app/frmRenumerarProtocolos.h"
 #include "app/frmRenumerarUnibanco20.h"
+#include "app/frmImportarNotas.h"
+#include "app/frmVerificarNotas.h"
 
 namespace mk::app {
 
@@ -80,10 +82,10 @@ const std::vector<MenuItem>& menuItems() {
         {1, I, "AcertarEndereosparaMaisculo1", "Acertar Endereços para Maiúsculo", nullptr},
 
         {0, M, "Importao1", "Importação", nullptr},
-        {1, E, "NotasFiscais1", "Notas Fiscais", nullptr},
+        {1, E, "NotasFiscais1", "Notas Fiscais", &TfrmMarrowkite::openWindow<TfrmImportarNotas>},
         {1, E, "ConverterConvenio1151", "Converter Convenio 115", &TfrmMarrowkite::openWindow<TfrmConverterConvenio>},
         {1, SEP, "", "-", nullptr},
-        {1, E, "VerificarNotasFiscais1", "Verificar Notas Fiscais", nullptr},
+        {1, E, "VerificarNotasFiscais1", "Verificar Notas Fiscais", &TfrmMarrowkite::openWindow<TfrmVerificarNotas>},
 
         {0, M, "Ferramantas1", "Ferramentas", nullptr},
         {1, E, "ImportarExcel1", "Importar Planilha Excel", &TfrmMarrowkite::openWindow<TfrmImportacaoExcel>},

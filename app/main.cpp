@@ -20,6 +20,7 @@
 #include "app/QtText.h"
 #include "app/frmAutenticacao.h"
 #include "app/frmConverterConvenio.h"
+#include "app/frmVerificarNotas.h"
 #include "app/frmMarrowkite.h"
 #include "data/Startup.h"
 #include "util/Text.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     };
     ganchos.janelasOcultas = [&](mk::Startup&) {
         // Created hidden and owned by the main window until the end; the menu opens new ones.
+        new mk::app::TfrmVerificarNotas(janela.get(), context);     // 10
         new mk::app::TfrmConverterConvenio(janela.get(), context);
     };
     try {

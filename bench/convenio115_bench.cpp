@@ -1,7 +1,7 @@
 // Writes synthetic old-layout Convênio 115 deliveries and converts them with the same logic
 // as the conversion window, printing the time of each step.
 //   convenio115-bench gerar PASTA DOCUMENTOS [ITENS_POR_DOCUMENTO] [--ano AAAA] [--mes MM]
-//                           [--semente N] [--sem-controle]
+//                           [--semente N] [--sem-controle] [--icms-exato]
 //   convenio115-bench converter PASTA/...NM.001
 #include <chrono>
 #include <cstdio>
@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
         for (; i < argc; ++i) {
             const std::string a = argv[i];
             if (a == "--sem-controle") o.controle = false;
+            else if (a == "--icms-exato") o.icmsExato = true;
             else if (a == "--ano" && i + 1 < argc) o.ano = std::atoi(argv[++i]);
             else if (a == "--mes" && i + 1 < argc) o.mes = std::atoi(argv[++i]);
             else if (a == "--semente" && i + 1 < argc) o.semente = unsigned(std::strtoul(argv[++i], nullptr, 10));

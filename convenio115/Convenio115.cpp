@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "convenio115/Autenticacao.h"
 #include "convenio115/Campos.h"
 #include "convenio115/Documentos.h"
 #include "util/Errors.h"
@@ -206,12 +207,12 @@ std::string TConvenio115::NomeArquivoDestinatario() const { return nomeArquivo('
 
 std::string TConvenio115::AutenticacaoDocumento(const TConvenio115Mestre& m)
 {
-    std::string t = PadEsquerda(SoNumeros(m.Destinatario.CNPJCPF), 14, '0') +
-                    PadEsquerda(inteiro(m.Numero), 9, '0') + Valor(m.ValorTotal, 2, 12) +
-                    Valor(m.BCICMS, 2, 12) + Valor(m.ICMS, 2, 12);
-    if (aPartirDe2017(m.DataEmissao))
-        t += Data(m.DataEmissao) + PadEsquerda(SoNumeros(m.CnpjEmitente), 14, '0');
-    return upperCase(md5Hex(t));
+    PartesAutenticacao p{SoNumeros(m.Destinatario.CNPJCPF), inteiro(m.Numero), m.ValorTotal, m.BCICMS, m.ICMS, {}, {}};
+    if (aPartirDe2017(m.DataEmissao)) {
+        p.emissao = Data(m.DataEmissao);
+        p.cnpjEmitente = PadEsquerda(SoNumeros(m.CnpjEmitente), 14, '0');
+    }
+    return conv115::AutenticacaoDocumento(p, Corte::Inicio);
 }
 
 std::string TConvenio115::RegistroMestre(const TConvenio115Mestre& m) const

@@ -30,6 +30,17 @@ std::string primeiraLinhaObservacao(const std::string& obs) {
     return obs.substr(0, 60) + "...";
 }
 
+Currency icms(Currency base, double prIcms) {
+    return Arredondar(base * Currency::fromDouble(prIcms) / Currency::fromInt(100));
+}
+
+std::string descricaoCfop(const std::string& cdCfop) {
+    const int64_t cfop = StrToInt64Def(SoNumeros(cdCfop), 0);
+    if (cfop == 5303) return "Presta\xE7\xE3o de servi\xE7o de comunica\xE7\xE3o a estabelecimento comercial";
+    if (cfop == 5307) return "Presta\xE7\xE3o de servi\xE7o de comunica\xE7\xE3o a n\xE3o contribuinte";
+    return {};
+}
+
 std::string inscricao(const std::string& txIm, const std::string& txIe) {
     return txIm.empty() ? txIe : txIm;
 }

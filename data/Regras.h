@@ -16,6 +16,13 @@ std::string situacaoOrdem(const std::string& tpSituacao);
 // First line of an observation: the first 60 characters, "..." when longer.
 std::string primeiraLinhaObservacao(const std::string& observacao);
 
+// ---- Fiscal notes ----
+
+// ICMS of a base at a rate in percent, rounded to cents.
+Currency icms(Currency base, double prIcms);
+// Description of a CFOP from the digits of its code (5303, 5307); empty for any other.
+std::string descricaoCfop(const std::string& cdCfop);
+
 // ---- Customers ----
 
 std::string inscricao(const std::string& txIm, const std::string& txIe);

@@ -1,6 +1,9 @@
 #include "data/dtmCable.h"
 
+#include "convenio115/Autenticacao.h"
+#include "convenio115/Campos.h"
 #include "data/Regras.h"
+#include "util/Funcoes.h"
 #include "util/Text.h"
 
 // Declarations name only the members they need.
@@ -265,6 +268,34 @@ std::vector<DefinicaoDataset> TdtmCable::definicoes() {
             .vinculo = "ID_CLIENTE",
             .mestrePrimeiro = true,
         },
+        {
+            .nome = "tblNotas",
+            .tabela = "CAB_NOTAS",
+            .select = "SELECT * FROM CAB_NOTAS",
+            .where = "WHERE ID_CLIENTE = :ID_CLIENTE",
+            .order = "ORDER BY DT_EMISSAO",
+            .chave = "ID_NOTA",
+            .contador = "CAB_NOTAS",
+            .mestre = "dtmController.tblClientes",
+            .parametro = "ID_CLIENTE",
+            .vinculo = "ID_CLIENTE",
+            .calculados = {{"TX_CFOP", Calculado::Tipo::Texto, 100}, {"CD_CHAVE", Calculado::Tipo::Texto, 32},
+                           {"VL_TOTAL", Calculado::Tipo::Numero}, {"VL_BASECALCULO", Calculado::Tipo::Numero},
+                           {"VL_ICMS", Calculado::Tipo::Numero}, {"PR_ICMS", Calculado::Tipo::Numero}},
+        },
+        {
+            .nome = "tblNotasItens",
+            .tabela = "CAB_NOTAS_ITENS",
+            .select = "SELECT * FROM CAB_NOTAS_ITENS",
+            .where = "WHERE ID_NOTA = :ID_NOTA",
+            .order = "ORDER BY ID_ITEM",
+            .chave = "ID_ITEM",
+            .contador = "CAB_NOTAS_ITENS",
+            .mestre = "tblNotas",
+            .parametro = "ID_NOTA",
+            .vinculo = "ID_NOTA",
+            .calculados = {{"VL_ICMS", Calculado::Tipo::Numero}},
+        },
     };
 }
 
@@ -351,6 +382,10 @@ TdtmCable::TdtmCable(Connection& conexao, ServicosDados& servicos, RegistroModul
     regras("tblOrdens").novaLinha.push_back([this](Dataset& ds) { tblOrdensNewRecord(ds); });
     regras("tblOrdens").calcular.push_back([this](Dataset& ds) { tblOrdensCalcFields(ds); });
     regras("tblObservacoes").calcular.push_back([this](Dataset& ds) { tblObservacoesCalcFields(ds); });
+    regras("tblNotas").antesPostar.push_back([this](Dataset& ds) { tblNotasBeforePost(ds); });
+    regras("tblNotas").antesExcluir.push_back([this](Dataset& ds) { tblNotasBeforeDelete(ds); });
+    regras("tblNotas").calcular.push_back([this](Dataset& ds) { tblNotasCalcFields(ds); });
+    regras("tblNotasItens").calcular.push_back([this](Dataset& ds) { tblNotasItensCalcFields(ds); });
     registro.registrar(*this);
 }
 
@@ -366,6 +401,72 @@ void TdtmCable::tblOrdensCalcFields(Dataset& ds) {
 
 void TdtmCable::tblObservacoesCalcFields(Dataset& ds) {
     ds.setValue("TX_LINHA_1", regras::primeiraLinhaObservacao(ds.value("TX_OBSERVACAO").asString()));
+}
+
+// ---- fiscal notes
+
+void TdtmCable::tblNotasBeforePost(Dataset& ds) {
+    if (ds.state() != DatasetState::Insert || !servicos().proximaNumeracao) return;
+    const std::string serie = "CAB_NOTAS_" + formatDateCompact(ds.value("DT_EMISSAO").asDateTime(), "yymm");
+    ds.setValue("CD_NOTA", servicos().proximaNumeracao(serie));
+}
+
+void TdtmCable::tblNotasBeforeDelete(Dataset&) {
+    Dataset& itens = tbl("tblNotasItens");
+    if (!itens.active()) itens.open();
+    while (!itens.isEmpty())
+        if (!itens.deleteRecord()) break;   // the error handler took it: the note stays
+}
+
+void TdtmCable::tblNotasItensCalcFields(Dataset& ds) {
+    ds.setValue("VL_ICMS", regras::icms(ds.value("VL_BASECALCULO").asCurrency(), ds.value("PR_ICMS").asFloat()));
+}
+
+const char* const TdtmCable::kSqlTotaisNota =
+    "SELECT SUM(VL_BASECALCULO) AS VL_BASECALCULO,\n"
+    "AVG(PR_ICMS) AS PR_ICMS, SUM(VL_SERVICO) AS VL_TOTAL\n"
+    "FROM CAB_NOTAS_ITENS WHERE ID_NOTA=?";
+
+void TdtmCable::tblNotasCalcFields(Dataset& ds) {
+    const Value id = ds.value("ID_NOTA");
+    if (id.isNull()) return;
+    Currency total, base;
+    double pr = 0;
+    const Rows r = conexao().select(kSqlTotaisNota, {id});
+    if (!r.rows.empty()) {
+        total = r.value(0, "VL_TOTAL").asCurrency();
+        base = r.value(0, "VL_BASECALCULO").asCurrency();
+        pr = r.value(0, "PR_ICMS").asFloat();
+    }
+    const Currency icms = regras::icms(base, pr);
+    ds.setValue("VL_TOTAL", total);
+    ds.setValue("VL_BASECALCULO", base);
+    ds.setValue("PR_ICMS", pr);
+    ds.setValue("VL_ICMS", icms);
+    ds.setValue("TX_CFOP", regras::descricaoCfop(ds.value("CD_CFOP").asString()));
+
+    const std::string tipo = valorCorrente("dtmController.tblClientes.TP_CLIENTE").asString();
+    std::string documento;
+    if (tipo == "F") documento = valorCorrente("dtmController.tblClientes.TX_CPF").asString();
+    else if (tipo == "J") documento = valorCorrente("dtmController.tblClientes.TX_CNPJ").asString();
+    conv115::PartesAutenticacao p;
+    p.documento = SoNumeros(documento);
+    p.numero = ds.value("CD_NOTA").asString();
+    p.valorTotal = total;
+    p.bcIcms = base;
+    p.icms = icms;
+    p.emissao = conv115::Data(ds.value("DT_EMISSAO").asDateTime());
+    p.cnpjEmitente = SoNumeros(cnpjEmpresa());
+    ds.setValue("CD_CHAVE", conv115::AutenticacaoDocumento(p, conv115::Corte::Fim));
+}
+
+// TX_CNPJ of the company row: the system data module's open company dataset, else the first row.
+std::string TdtmCable::cnpjEmpresa() {
+    if (Dataset* e = registro().dataset("dtmSistema.tblEmpresa", this); e && e->active()) {
+        if (e->isEmpty() || !e->hasField("TX_CNPJ")) return {};
+        return e->value("TX_CNPJ").asString();
+    }
+    return conexao().selectValue("SELECT FIRST 1 TX_CNPJ FROM SIS_EMPRESA").asString();
 }
 
 void TdtmCable::DataModuleCreate() {

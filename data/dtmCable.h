@@ -18,8 +18,18 @@ public:
     void tblOrdensNewRecord(Dataset& ds);
     void tblOrdensCalcFields(Dataset& ds);
     void tblObservacoesCalcFields(Dataset& ds);
+    void tblNotasBeforePost(Dataset& ds);       // number of a new note from the month's series
+    void tblNotasBeforeDelete(Dataset& ds);     // the note's items first
+    void tblNotasCalcFields(Dataset& ds);       // totals, ICMS, CFOP text, authentication code
+    void tblNotasItensCalcFields(Dataset& ds);  // ICMS of the line
+
+    // Totals of a note's items (its ID_NOTA bound).
+    static const char* const kSqlTotaisNota;
 
     static std::vector<DefinicaoDataset> definicoes();
+
+private:
+    std::string cnpjEmpresa();
 };
 
 }  // namespace mk

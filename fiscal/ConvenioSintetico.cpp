@@ -162,7 +162,7 @@ EntregaSintetica gerarEntregaSintetica(const fs::path& pasta, const OpcoesEntreg
             i.Unidade = "UN";
             i.QuantidadeContratada = 1;
             i.QuantidadePrestada = 1;
-            i.Total = Currency::fromRaw(int64_t(1000 + g(20000)) * 100);
+            i.Total = Currency::fromRaw(int64_t(1000 + g(20000)) * (o.icmsExato ? 400 : 100));
             i.BCICMS = i.Total;
             i.AliquotaICMS = Currency::fromInt(25);
             i.ICMS = Currency::fromRaw(i.Total.raw() / 400 * 100);

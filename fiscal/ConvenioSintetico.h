@@ -16,6 +16,7 @@ struct OpcoesEntregaSintetica {
     int mes = 1;
     std::string uf = "ES";
     bool controle = true;         // write the control file ("...NC.001")
+    bool icmsExato = false;       // item totals multiples of 0,04, so that their 25 % ICMS is exact in cents
 };
 
 struct EntregaSintetica {

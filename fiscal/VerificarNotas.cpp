@@ -1,0 +1,200 @@
+#include "fiscal/VerificarNotas.h"
+
+#include "data/dtmCable.h"
+#include "data/dtmController.h"
+#include "util/Currency.h"
+#include "util/DateTime.h"
+#include "util/Text.h"
+
+namespace mk {
+
+const char* const VerificarNotas::kSqlClientes = "SELECT * FROM CTR_CLIENTES ORDER BY CD_CLIENTE";
+const char* const VerificarNotas::kSqlNotas = "SELECT * FROM CAB_NOTAS WHERE ID_CLIENTE=:ID_CLIENTE";
+const char* const VerificarNotas::kSqlLocalizar =
+    "SELECT * FROM CTR_CLIENTES WHERE DT_CADASTRO >= :DE AND DT_CADASTRO <= :ATE AND TP_SITUACAO = :SITUACAO";
+
+namespace {
+
+class Rodando {
+public:
+    explicit Rodando(bool& r) : r_(r) { r_ = true; }
+    ~Rodando() { r_ = false; }
+    Rodando(const Rodando&) = delete;
+    Rodando& operator=(const Rodando&) = delete;
+
+private:
+    bool& r_;
+};
+
+// Truncated to cents.
+Currency centavos(Currency v) { return Currency::fromRaw(v.raw() / 100 * 100); }
+
+std::string valor(Currency v) { return formatFixed(v, 4); }
+
+}  // namespace
+
+VerificarNotas::VerificarNotas(ToolUi& ui, TdtmController& controller, TdtmCable& cable)
+    : ui_(ui),
+      clientes_(controller.tbl("tblClientes")),
+      contratos_(cable.tbl("tblContratos")),
+      notas_(cable.tbl("tblNotas")),
+      itens_(cable.tbl("tblNotasItens")) {}
+
+void VerificarNotas::abrirDetalhes() {
+    if (!contratos_.active()) contratos_.open();
+    if (notas_.sql() != kSqlNotas) notas_.setSql(kSqlNotas);
+    if (!notas_.active()) notas_.open();
+    if (!itens_.active()) itens_.open();
+}
+
+bool VerificarNotas::iniciar(const std::string& codigo) {
+    Rodando rodando(running_);
+    parada_ = {};
+    codigo_ = codigo;
+    // One pass per restart: the subscribers are read again and the walk goes on from the one
+    // being checked, at its first note.
+    for (;;) {
+        if (clientes_.sql() != kSqlClientes) clientes_.setSql(kSqlClientes);
+        clientes_.params().clear();
+        clientes_.open();
+        if (!clientes_.locate("CD_CLIENTE", codigo_)) clientes_.first();
+        abrirDetalhes();
+
+        Acao acao = Acao::Proxima;
+        while (acao == Acao::Proxima && !clientes_.eof() && !clientes_.isEmpty()) {
+            codigo_ = clientes_.value("CD_CLIENTE").asString();
+            if (aoMudarCodigo) aoMudarCodigo(codigo_);
+            if (notas_.recNo() > 1) notas_.first();
+            while (!notas_.eof()) {
+                acao = checarNota();
+                if (acao != Acao::Proxima) break;
+                notas_.next();
+                ui_.repaint();
+            }
+            if (acao != Acao::Proxima) break;
+            clientes_.next();
+            ui_.repaint();
+        }
+        if (acao == Acao::Reiniciar) continue;
+        return acao == Acao::Proxima;
+    }
+}
+
+VerificarNotas::Acao VerificarNotas::parar(const char* checagem) {
+    ui_.log(checagem);
+    parada_ = {checagem, codigo_, notas_.value("ID_NOTA").asInt64()};
+    return Acao::Parar;
+}
+
+// After a repair: restart, or stop on the check when the database refused it.
+VerificarNotas::Acao VerificarNotas::reparou(bool ok, const std::string& texto, const char* checagem) {
+    if (!ok) return parar(checagem);
+    if (aoReparar)
+        aoReparar(codigo_ + " nota " + notas_.value("ID_NOTA").asString() + ": " + texto);
+    return Acao::Reiniciar;
+}
+
+VerificarNotas::Acao VerificarNotas::checarNota() {
+    if (itens_.isEmpty()) {
+        itens_.append();
+        itens_.setValue("TX_SERVICO", "TV");
+        itens_.setValue("VL_SERVICO", Currency());
+        itens_.setValue("VL_BASECALCULO", Currency());
+        itens_.setValue("PR_ICMS", Currency());
+        itens_.post();
+        itens_.refresh();
+        if (aoReparar) aoReparar(codigo_ + " nota " + notas_.value("ID_NOTA").asString() + ": item TV inclu\xED" "do");
+    }
+
+    Currency s, b, i;
+    int n = 0;
+    itens_.first();
+    while (!itens_.eof()) {
+        s += itens_.value("VL_SERVICO").asCurrency();
+        b += itens_.value("VL_BASECALCULO").asCurrency();
+        i += itens_.value("VL_ICMS").asCurrency();
+        ++n;
+        itens_.next();
+    }
+    const Currency notaBase = notas_.value("VL_BASECALCULO").asCurrency();
+    const Currency notaIcms = notas_.value("VL_ICMS").asCurrency();
+    const Currency notaTotal = notas_.value("VL_TOTAL").asCurrency();
+
+    if (b != notaBase) {
+        if (n == 1) {
+            itens_.edit();
+            itens_.setValue("VL_BASECALCULO", b);
+            return reparou(itens_.post(), "VL_BASECALCULO do item := " + valor(b), "VL_BC");
+        }
+        if (n == 2) {
+            const Currency ultimo = centavos(itens_.value("VL_BASECALCULO").asCurrency());
+            itens_.edit();
+            itens_.setValue("VL_BASECALCULO", ultimo);
+            if (!itens_.post()) return parar("VL_BC");
+            itens_.first();
+            itens_.edit();
+            itens_.setValue("VL_BASECALCULO", notaBase - ultimo);
+            return reparou(itens_.post(),
+                           "VL_BASECALCULO dos itens := " + valor(notaBase - ultimo) + " e " + valor(ultimo), "VL_BC");
+        }
+        return parar("VL_BC");
+    }
+    if (i != notaIcms) return parar("VL_ICMS");
+    if (s != notaTotal) {
+        const std::string servico = itens_.value("TX_SERVICO").asString();
+        if (notaTotal * 2 == s || servico == "TV")
+            return reparou(itens_.deleteRecord(), W("último item (") + servico + ") apagado", "VL_TOTAL");
+        return parar("VL_TOTAL");
+    }
+    return Acao::Proxima;
+}
+
+// ---- manual buttons
+
+void VerificarNotas::apagar() { itens_.deleteRecord(); }
+
+VerificarNotas::ItemTexto VerificarNotas::copiar() {
+    return {itens_.value("TX_SERVICO").asString(), itens_.value("VL_SERVICO").asString(),
+            itens_.value("VL_BASECALCULO").asString(), itens_.value("PR_ICMS").asString(),
+            itens_.value("VL_ICMS").asString()};
+}
+
+void VerificarNotas::colar(const ItemTexto& t) {
+    const Value nota = notas_.value("ID_NOTA");
+    itens_.append();
+    itens_.setValue("ID_NOTA", nota);
+    itens_.setValue("TX_SERVICO", t.servico);
+    itens_.setValue("VL_SERVICO", Currency::parse(t.vlServico));
+    itens_.setValue("VL_BASECALCULO", Currency::parse(t.vlBc));
+    itens_.setValue("PR_ICMS", Currency::parse(t.prIcms));
+    itens_.post();
+    itens_.refresh();
+}
+
+void VerificarNotas::proximo() { notas_.next(); }
+
+void VerificarNotas::localizar(const std::string& codigo) {
+    clientes_.setSql(kSqlLocalizar);
+    clientes_.params().clear();
+    clientes_.setParam("DE", DateTime::ofDate(2012, 3, 1));
+    clientes_.setParam("ATE", DateTime::ofDate(2012, 12, 31));
+    clientes_.setParam("SITUACAO", "A");
+    clientes_.open();
+    clientes_.locate("CD_CLIENTE", codigo);
+    abrirDetalhes();
+}
+
+void VerificarNotas::acharData() {
+    const DateTime alvo = DateTime::ofDate(2012, 10, 1);
+    while (!clientes_.eof()) {
+        if (notas_.recNo() > 1) notas_.first();
+        if (!notas_.isEmpty()) {
+            const DateTime d = notas_.value("DT_EMISSAO").asDateTime();
+            if (!d.isNull() && d == alvo) return;
+        }
+        clientes_.next();
+        ui_.repaint();
+    }
+}
+
+}  // namespace mk

@@ -1,0 +1,207 @@
+// Windows of the fiscal-note import and verification: opened from their menu entries, run on a
+// real database (offscreen), buttons off and closing refused while a run goes on.
+#include <QAction>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <fstream>
+
+#include "app/AppTestUtil.h"
+#include "app/Controls.h"
+#include "app/QtText.h"
+#include "app/frmImportarNotas.h"
+#include "app/frmMarrowkite.h"
+#include "app/frmVerificarNotas.h"
+#include "data/Startup.h"
+#include "db/Settings.h"
+#include "fiscal/VerificarNotas.h"
+#include "support/TestDatabase.h"
+
+using namespace mk::app;
+
+class NotasWindowsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<mk::test::TestDatabase> db;
+    std::unique_ptr<mk::test::TempDir> dir;
+    std::unique_ptr<mk::Connection> conn;
+    mk::test::RecordingFrontEnd fe;
+    std::unique_ptr<mk::Startup> startup;
+    AppContext context;
+    std::unique_ptr<TfrmMarrowkite> main;
+
+    void exec(const std::string& sql, const mk::Params& p = {}) { conn->run(sql, p); }
+    int64_t numero(const std::string& sql, const mk::Params& p = {}) { return conn->selectValue(sql, p).asInt64(); }
+
+    template <class W>
+    void abrir(const char* entrada, std::function<void(W*)> act) {
+        bool visto = false;
+        apptest::whenModal<W>([&](W* w) {
+            visto = true;
+            act(w);
+        });
+        QAction* a = main->menuAction(entrada);
+        QVERIFY2(a && a->isEnabled(), entrada);
+        a->trigger();
+        QVERIFY2(visto, entrada);
+    }
+
+    // While a run goes on (at each change of the watched signal): whether a start button was on and
+    // whether the window let itself be closed.
+    struct Vigia {
+        int vezes = 0;
+        bool ligado = false, fechou = false;
+    };
+    template <class Fonte, class Sinal>
+    static void vigiar(TmstMaster* w, Fonte* fonte, Sinal sinal, std::vector<QPushButton*> botoes, Vigia& v) {
+        QObject::connect(fonte, sinal, w, [w, botoes, &v] {
+            ++v.vezes;
+            for (QPushButton* b : botoes) v.ligado = v.ligado || b->isEnabled();
+            w->close();
+            v.fechou = v.fechou || !w->isVisible();
+        });
+    }
+
+private slots:
+    void initTestCase() {
+        db = std::make_unique<mk::test::TestDatabase>();
+        dir = std::make_unique<mk::test::TempDir>();
+        std::ofstream(dir->path() + "sistema.ini", std::ios::binary)
+            << "[Dados]\r\nDir=" << db->connectionString() << "\r\n[Sistema]\r\nAjustarDataHora=0\r\n";
+        mk::Settings s;
+        s.set(mk::Settings::kSenhaBanco, db->password());
+        s.set(mk::Settings::kSenhaAdministrador, "adm");
+        s.save(dir->path() + "marrowkite.conf");
+        mk::ParametrosSistema p;
+        p.dirSistema = dir->path();
+        p.iniSuite = dir->path() + "quintavelor.ini";
+        startup = std::make_unique<mk::Startup>(fe, p);
+        startup->executar();
+        conn = db->connect();
+        context.values = &startup->sistema().valores();
+        context.frontEnd = &fe;
+        context.startup = startup.get();
+        main = std::make_unique<TfrmMarrowkite>(context);
+    }
+
+    void cleanupTestCase() {
+        main.reset();
+        startup.reset();
+        conn.reset();
+        db.reset();
+        dir.reset();
+    }
+
+    void init() {
+        for (const char* t : {"CAB_NOTAS_ITENS", "CAB_NOTAS", "CTR_CLIENTES"}) exec(std::string("DELETE FROM ") + t);
+        fe.clear();
+    }
+
+    void importarNotas() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, CD_CLIENTE, TX_NOME, CD_IDENTIFICACAO) VALUES (1, '100001', 'A', '77')");
+        std::string m(258, ' '), i(254, ' ');
+        m.replace(69, 2, "77");
+        m.replace(81, 8, "20121005");
+        m.replace(94, 9, "000000042");
+        m.replace(135, 36, "000000001000000000001000000000000250");
+        i.replace(0, 14, "00000000000000");
+        i.replace(59, 2, "TV");
+        i.replace(131, 11, "00000001000");
+        i.replace(164, 22, "0000000100000000000250");
+        i.replace(208, 4, "2500");
+        std::ofstream(dir->path() + "M.001", std::ios::binary) << m << "\r\n" << m << "\r\n";
+        std::ofstream(dir->path() + "I.001", std::ios::binary) << i << "\r\n";
+
+        QString fim;
+        Vigia v;
+        abrir<TfrmImportarNotas>("NotasFiscais1", [&](TfrmImportarNotas* w) {
+            QCOMPARE(w->windowTitle(), u8("Importar Notas"));
+            QCOMPARE(w->Button2->text(), u8("Importar M+I.001"));
+            QVERIFY(w->Button1->isHidden());
+            w->OpenDialog_M = [&] { return dir->path() + "M.001"; };
+            w->OpenDialog_I = [&] { return dir->path() + "I.001"; };
+            vigiar(w, w->memSaida, &QPlainTextEdit::textChanged, {w->Button2}, v);
+            apptest::whenModal<QMessageBox>([&](QMessageBox* box) {
+                fim = box->text();
+                box->buttons().first()->click();
+            });
+            w->Button2->click();
+            const QString log = w->memSaida->toPlainText();
+            QVERIFY2(log.contains("000000042-2012100042-77\n   >TV\n000000042-2012100042-77\n"), qPrintable(log));
+            QVERIFY2(log.endsWith("Quantidade\n2\nValor Geral\n20,00"), qPrintable(log));
+            QVERIFY(w->Button2->isEnabled());
+            // a cancelled dialog does nothing
+            w->OpenDialog_M = [] { return std::string(); };
+            w->Button2->click();
+        });
+        QCOMPARE(fim, u8("Fim da Importação"));
+        QVERIFY(v.vezes > 3);
+        QVERIFY2(!v.ligado, "Importar was enabled during the import");
+        QVERIFY2(!v.fechou, "the window closed during the import");
+        QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS"), int64_t(2));
+        QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS_ITENS"), int64_t(1));
+    }
+
+    void verificarNotas() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, CD_CLIENTE, TX_NOME) VALUES (1, '100001', 'A')");
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, CD_CLIENTE, TX_NOME) VALUES (2, '100002', 'B')");
+        exec("INSERT INTO CAB_NOTAS (ID_NOTA, ID_CLIENTE, CD_NOTA, DT_EMISSAO) VALUES (10, 1, '1', '2012-10-01')");
+        exec("INSERT INTO CAB_NOTAS (ID_NOTA, ID_CLIENTE, CD_NOTA, DT_EMISSAO) VALUES (20, 2, '2', '2012-10-01')");
+        const char* item = "INSERT INTO CAB_NOTAS_ITENS (ID_ITEM, ID_NOTA, TX_SERVICO, VL_SERVICO, VL_BASECALCULO, PR_ICMS) "
+                           "VALUES (?, 20, ?, ?, ?, 0)";
+        exec(item, {21, "A", 30.0, 30.00055});
+        exec(item, {22, "B", 20.0, 20.0049});
+        exec(item, {23, "C", 0.0, 0.0});
+
+        Vigia v;
+        abrir<TfrmVerificarNotas>("VerificarNotasFiscais1", [&](TfrmVerificarNotas* w) {
+            QCOMPARE(w->windowTitle(), u8("Verificar Notas"));
+            QCOMPARE(w->edtCodigo->text(), QString("100001"));
+            vigiar(w, w->edtCodigo, &QLineEdit::textChanged, {w->btnIniciar, w->Button5, w->Button6}, v);
+            w->btnIniciar->click();
+            QCOMPARE(w->memSaida->toPlainText(), QString("VL_BC"));
+            QCOMPARE(w->edtCodigo->text(), QString("100002"));
+            QCOMPARE(w->DBGrid1->rowModel()->index(0, 0).data().toString(), QString("100002"));
+            QCOMPARE(w->DBGrid2->rowModel()->rowCount(), 1);
+            QCOMPARE(w->DBGrid2->rowModel()->index(0, 0).data().toString(), QString("20"));
+            QCOMPARE(w->DBGrid3->rowModel()->rowCount(), 3);
+            QCOMPARE(w->DBGrid3->rowModel()->headerData(5, Qt::Horizontal).toString(), QString("VL_ICMS"));
+
+            // by hand: select the last item, delete it; then copy the first into the edits and paste
+            w->DBGrid3->setCurrentRow(2);
+            emit w->DBGrid3->clicked(w->DBGrid3->rowModel()->index(2, 0));
+            w->Button2->click();
+            QCOMPARE(w->DBGrid3->rowModel()->rowCount(), 2);
+            emit w->DBGrid3->clicked(w->DBGrid3->rowModel()->index(0, 0));
+            w->Button3->click();
+            QCOMPARE(w->edtServico->text(), QString("A"));
+            QCOMPARE(w->edtVlServico->text(), QString("30"));
+            w->edtServico->setText("TV");
+            w->edtVlServico->setText("0");
+            w->edtVlBc->setText("0");
+            w->edtPrIcms->setText("0");
+            w->Button4->click();
+            QCOMPARE(w->DBGrid3->rowModel()->rowCount(), 3);
+            // edited in place through the dataset
+            QVERIFY(w->DBGrid3->rowModel()->setData(w->DBGrid3->rowModel()->index(2, 2), QString("TVX")));
+            QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE ID_NOTA = 20 AND TX_SERVICO = 'TVX'"), int64_t(1));
+
+            // resumed from edtCodigo: the two-item base is repaired, the walk reaches the end
+            exec("DELETE FROM CAB_NOTAS_ITENS WHERE ID_ITEM = (SELECT MAX(ID_ITEM) FROM CAB_NOTAS_ITENS)");
+            w->memSaida->clear();
+            w->btnIniciar->click();
+            QCOMPARE(w->memSaida->toPlainText(), QString());
+        });
+        QVERIFY(v.vezes >= 1);
+        QVERIFY2(!v.ligado, "a start button was enabled during the walk");
+        QVERIFY2(!v.fechou, "the window closed during the walk");
+        QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE ID_NOTA = 10"), int64_t(1));   // the TV item
+        QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE ID_NOTA = 20"), int64_t(2));
+    }
+};
+
+QTEST_MAIN(NotasWindowsTest)
+#include "test_notas_windows.moc"

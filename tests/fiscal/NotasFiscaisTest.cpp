@@ -1,0 +1,348 @@
+// Importing and verifying fiscal notes through the note datasets, on the server.
+#include <fstream>
+
+#include "data/ModulosFixture.h"
+#include "fiscal/ImportarNotas.h"
+#include "fiscal/VerificarNotas.h"
+#include "util/Funcoes.h"
+
+namespace mk::test {
+namespace {
+
+class Tela : public ToolUi {
+public:
+    std::vector<std::string> linhas, mensagens;
+    bool ocupado = false;
+    void status(const std::string&) override {}
+    void progress(const std::string&, long, long) override {}
+    void log(const std::string& l) override { linhas.push_back(l); }
+    bool confirm(const std::string&) override { return false; }
+    void message(BoxKind, const std::string& t) override { mensagens.push_back(t); }
+    void repaint() override {}
+    void busy(bool on) override { ocupado = on; }
+};
+
+// Old-layout lines with the fields the import reads.
+std::string por(std::string linha, size_t de, const std::string& texto) {
+    linha.replace(de - 1, texto.size(), texto);
+    return linha;
+}
+std::string cents(double v, int n) { return FormatarZeros(int64_t(v * 100 + 0.5), n); }
+
+std::string linhaMestre(const std::string& doc, const std::string& ident, const std::string& data,
+                        const std::string& numero, double total) {
+    std::string l(258, ' ');
+    l = por(l, 1, doc);
+    l = por(l, 70, ident);
+    l = por(l, 82, data);
+    l = por(l, 95, numero);
+    l = por(l, 136, cents(total, 12));
+    l = por(l, 148, cents(total, 12));
+    l = por(l, 160, cents(0, 12));
+    return l;
+}
+std::string linhaItem(const std::string& doc, const std::string& descricao, double total, double base, int aliquota) {
+    std::string l(254, ' ');
+    l = por(l, 1, doc);
+    l = por(l, 60, descricao);
+    l = por(l, 132, cents(total, 11));
+    l = por(l, 165, cents(base, 11));
+    l = por(l, 176, cents(0, 11));
+    l = por(l, 209, FormatarZeros(aliquota * 100, 4));
+    return l;
+}
+
+class NotasFiscaisTest : public ModulosTest {
+protected:
+    void SetUp() override {
+        ModulosTest::SetUp();
+        if (HasFatalFailure()) return;
+        sql("DELETE FROM CAB_NOTAS_ITENS");
+        sql("DELETE FROM CAB_NOTAS");
+        pasta = std::make_unique<TempDir>();
+    }
+
+    // A subscriber; its CD_CLIENTE sorts after those of the tests before.
+    int64_t assinante(const std::string& identificacao, const std::string& cadastro = "2012-05-01",
+                      const std::string& situacao = "A") {
+        const int64_t id = ++ultimo_;
+        sql("INSERT INTO CTR_CLIENTES (ID_CLIENTE, CD_CLIENTE, TX_NOME, CD_IDENTIFICACAO, DT_CADASTRO, TP_SITUACAO) "
+            "VALUES (?, ?, ?, ?, ?, ?)",
+            {id, codigo(id), "Assinante " + std::to_string(id), identificacao, cadastro, situacao});
+        return id;
+    }
+    static std::string codigo(int64_t id) { return FormatarZeros(id, 6); }
+
+    int64_t nota(int64_t cliente, const std::string& emissao = "2012-10-05") {
+        const int64_t id = session->ProximoCodigo("CAB_NOTAS");
+        sql("INSERT INTO CAB_NOTAS (ID_NOTA, ID_CLIENTE, CD_NOTA, DT_EMISSAO) VALUES (?, ?, '1', ?)",
+            {id, cliente, emissao});
+        return id;
+    }
+    void item(int64_t nota, const std::string& servico, double vlServico, double base, double pr) {
+        const int64_t id = session->ProximoCodigo("CAB_NOTAS_ITENS");
+        sql("INSERT INTO CAB_NOTAS_ITENS (ID_ITEM, ID_NOTA, TX_SERVICO, VL_SERVICO, VL_BASECALCULO, PR_ICMS) "
+            "VALUES (?, ?, ?, ?, ?, ?)",
+            {id, nota, servico, vlServico, base, pr});
+    }
+    int64_t itensDa(int64_t nota) {
+        return valor("SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE ID_NOTA = ?", {nota}).asInt64();
+    }
+
+    std::string arquivo(const std::string& nome, const std::vector<std::string>& linhas) {
+        const std::string caminho = pasta->path() + nome;
+        std::ofstream f(caminho, std::ios::binary);
+        for (const auto& l : linhas) f << l << "\r\n";
+        return caminho;
+    }
+    bool importar(const std::vector<std::string>& mestre, const std::vector<std::string>& itens) {
+        ImportarNotas imp(tela, *controller, *cable);
+        return imp.importar(arquivo("M.001", mestre), arquivo("I.001", itens));
+    }
+    // Walk from a code, recording the codes it visits and its repairs.
+    bool verificar(const std::string& de) {
+        VerificarNotas v(tela, *controller, *cable);
+        v.aoMudarCodigo = [this](const std::string& c) { visitados.push_back(c); };
+        v.aoReparar = [this](const std::string& r) { reparos.push_back(r); };
+        const bool fim = v.iniciar(de);
+        parada = v.parada();
+        codigoFinal = v.codigo();
+        return fim;
+    }
+
+    Tela tela;
+    std::unique_ptr<TempDir> pasta;
+    std::vector<std::string> visitados, reparos;
+    VerificarNotas::Parada parada;
+    std::string codigoFinal;
+    static inline int64_t ultimo_ = 0;
+};
+
+// ---- import
+
+TEST_F(NotasFiscaisTest, ImportaPorChaveDoDocumentoComSerieDoMesEResumo) {
+    const int64_t a = assinante("987654321");
+    const int64_t b = assinante("555");
+    const std::vector<std::string> mestre = {
+        linhaMestre("11144477735   ", "987.654.321-", "20121005", "000012345", 100),
+        linhaMestre("22233344455566", "404", "20121006", "000012346", 7),   // nobody has 404
+        linhaMestre("              ", "555", "20121007", "000012347", 35.5),
+    };
+    const std::vector<std::string> itens = {
+        linhaItem("00011144477735", "TV", 60, 60, 25),
+        linhaItem("00011144477735", "INTERNET", 40, 40, 12),
+        linhaItem("22233344455566", "PERDIDO", 7, 7, 25),
+        linhaItem("00000000000000", "TV PLUS", 35.5, 35.5, 25),
+    };
+    ASSERT_TRUE(importar(mestre, itens)) << (tela.mensagens.empty() ? "" : tela.mensagens[0]);
+
+    const std::vector<std::string> log = {
+        "000012345-2012102345-987654321", "   >TV", "   >INTERNET",
+        "ERRO: 404", W("   >PERDIDO (não importado: nota não gravada)"),
+        "000012347-2012102347-555", "   >TV PLUS",
+        "", "Quantidade", "2", "Valor Geral", "135,50"};
+    EXPECT_EQ(tela.linhas, log);
+    EXPECT_EQ(tela.mensagens, std::vector<std::string>{W("Fim da Importação")});
+    EXPECT_FALSE(tela.ocupado);
+
+    const Rows notas = con().run("SELECT ID_NOTA, ID_CLIENTE, CD_NOTA, DT_EMISSAO FROM CAB_NOTAS ORDER BY ID_NOTA");
+    ASSERT_EQ(notas.rows.size(), 2u);
+    EXPECT_EQ(notas.rows[0][1].asInt64(), a);
+    EXPECT_EQ(notas.rows[1][1].asInt64(), b);
+    // numbers of the series of the month, not those of the file
+    const int64_t ultimo = StrToInt64(valor("SELECT CD_NUMERACAO FROM SIS_NUMERACAO WHERE TX_TABELA = 'CAB_NOTAS_1210'").asString());
+    EXPECT_EQ(StrToInt64(notas.rows[0][2].asString()), ultimo - 1);
+    EXPECT_EQ(StrToInt64(notas.rows[1][2].asString()), ultimo);
+    EXPECT_EQ(notas.rows[0][3].asDateTime(), DateTime::ofDate(2012, 10, 5));
+    EXPECT_EQ(itensDa(notas.rows[0][0].asInt64()), 2);
+    EXPECT_EQ(itensDa(notas.rows[1][0].asInt64()), 1);
+    EXPECT_EQ(contar("CAB_NOTAS_ITENS"), 3);
+    const Rows i = con().run("SELECT TX_SERVICO, VL_SERVICO, VL_BASECALCULO, PR_ICMS FROM CAB_NOTAS_ITENS "
+                             "WHERE TX_SERVICO = 'INTERNET'");
+    ASSERT_EQ(i.rows.size(), 1u);
+    EXPECT_EQ(i.rows[0][1].asCurrency(), Currency::fromInt(40));
+    EXPECT_EQ(i.rows[0][2].asCurrency(), Currency::fromInt(40));
+    EXPECT_DOUBLE_EQ(i.rows[0][3].asFloat(), 12);
+}
+
+TEST_F(NotasFiscaisTest, ArquivoDeItensVazioGuardaNotasSemItens) {
+    assinante("777001");
+    ASSERT_TRUE(importar({linhaMestre("11144477735", "777001", "20121101", "000000001", 10),
+                          linhaMestre("11144477735", "777001", "20121102", "000000002", 20)},
+                         {}));
+    EXPECT_EQ(contar("CAB_NOTAS"), 2);
+    EXPECT_EQ(contar("CAB_NOTAS_ITENS"), 0);
+    EXPECT_EQ(tela.linhas.back(), "30,00");
+}
+
+TEST_F(NotasFiscaisTest, SelecaoEstreitadaSoAchaOsAssinantesDela) {
+    assinante("888001", "2012-06-01", "A");
+    assinante("888002", "2011-06-01", "A");   // registered before the period
+    VerificarNotas(tela, *controller, *cable).localizar("");
+    ASSERT_TRUE(importar({linhaMestre("", "888001", "20121001", "000000001", 1),
+                          linhaMestre("", "888002", "20121001", "000000002", 2)},
+                         {}));
+    EXPECT_EQ(tela.linhas[0], "000000001-2012100001-888001");
+    EXPECT_EQ(tela.linhas[1], "ERRO: 888002");
+    EXPECT_EQ(contar("CAB_NOTAS"), 1);
+}
+
+TEST_F(NotasFiscaisTest, LinhaQueNaoConverteParaComMensagemDoArquivoELinha) {
+    assinante("999001");
+    const std::string boa = linhaMestre("", "999001", "20121001", "000000001", 1);
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> mestre, itens;
+        const char* arquivo;
+        const char* trecho;
+    };
+    const Caso casos[] = {
+        {"linha curta", {boa, boa.substr(0, 120)}, {}, "M.001", "linha 2"},
+        {"data", {boa, por(boa, 82, "20121399")}, {}, "M.001", "linha 2"},
+        {"valor", {por(boa, 136, "12A")}, {}, "M.001", "linha 1"},
+        {"item", {boa}, {linhaItem("00000000000000", "TV", 1, 1, 25), por(linhaItem("00000000000000", "TV", 1, 1, 25), 165, "x")},
+         "I.001", "linha 2"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        tela = Tela();
+        EXPECT_FALSE(importar(c.mestre, c.itens));
+        ASSERT_EQ(tela.mensagens.size(), 1u);
+        EXPECT_NE(tela.mensagens[0].find(pasta->path() + c.arquivo), std::string::npos) << tela.mensagens[0];
+        EXPECT_NE(tela.mensagens[0].find(c.trecho), std::string::npos) << tela.mensagens[0];
+        EXPECT_FALSE(tela.ocupado);
+    }
+    // what was stored before the stop stays stored
+    EXPECT_EQ(contar("CAB_NOTAS"), 3);
+    ImportarNotas imp(tela, *controller, *cable);
+    EXPECT_FALSE(imp.importar(pasta->path() + "nao-existe.001", pasta->path() + "I.001"));
+}
+
+// ---- verification walk
+
+TEST_F(NotasFiscaisTest, NotaSemItensGanhaItemTVEOPasseioSegue) {
+    const int64_t c = assinante("A1");
+    const int64_t n = nota(c);
+    const int64_t seguinte = nota(c, "2012-11-05");
+    item(seguinte, "TV", 10, 10, 25);
+    EXPECT_TRUE(verificar(codigo(c)));
+    const Rows r = con().run("SELECT TX_SERVICO, VL_SERVICO, VL_BASECALCULO, PR_ICMS FROM CAB_NOTAS_ITENS WHERE ID_NOTA = ?", {n});
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0].asString(), "TV");
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(r.rows[0][size_t(k)].asCurrency(), Currency());
+    EXPECT_EQ(itensDa(seguinte), 1);
+    EXPECT_TRUE(tela.linhas.empty());
+    EXPECT_EQ(visitados.front(), codigo(c));
+}
+
+TEST_F(NotasFiscaisTest, BaseDeDoisItensReparadaEReinicio) {
+    const int64_t c = assinante("B1");
+    const int64_t n = nota(c);
+    item(n, "INTERNET", 30, 30.00055, 0);   // the sum of the two doubles rounds below the sum of the items
+    item(n, "TV", 20, 20.0049, 0);
+    EXPECT_TRUE(verificar(codigo(c)));
+    const Rows r = con().run("SELECT VL_BASECALCULO FROM CAB_NOTAS_ITENS WHERE ID_NOTA = ? ORDER BY ID_ITEM", {n});
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0][0].asCurrency(), Currency::fromDouble(50.0054 - 20.00));
+    EXPECT_EQ(r.rows[1][0].asCurrency(), Currency::fromInt(20));
+    EXPECT_EQ(reparos.size(), 1u);
+    // restarted at the same subscriber
+    ASSERT_GE(visitados.size(), 2u);
+    EXPECT_EQ(visitados[0], codigo(c));
+    EXPECT_EQ(visitados[1], codigo(c));
+}
+
+TEST_F(NotasFiscaisTest, ParadasDeixamNotaCorrenteERetomamDoCodigo) {
+    struct Caso {
+        const char* checagem;
+        std::vector<std::array<double, 3>> itens;   // service, base, rate
+    };
+    const Caso casos[] = {
+        {"VL_BC", {{{30, 30.00055, 0}}, {{20, 20.0049, 0}}, {{0, 0, 0}}}},
+        {"VL_ICMS", {{{100, 100, 25}}, {{1, 1, 0}}}},
+        {"VL_TOTAL", {{{30.00055, 0, 0}}, {{20.0049, 0, 0}}, {{0, 0, 0}}}},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.checagem);
+        tela = Tela();
+        visitados.clear();
+        const int64_t antes = assinante("C0");
+        const int64_t c = assinante("C1");
+        item(nota(c, "2012-01-01"), "TV", 5, 5, 25);   // a note that passes comes first
+        const int64_t n = nota(c, "2012-02-01");
+        for (const auto& i : k.itens) item(n, "SERVICO", i[0], i[1], i[2]);
+
+        EXPECT_FALSE(verificar(codigo(antes)));
+        EXPECT_EQ(tela.linhas, std::vector<std::string>{k.checagem});
+        EXPECT_EQ(parada.checagem, k.checagem);
+        EXPECT_EQ(parada.cdCliente, codigo(c));
+        EXPECT_EQ(parada.idNota, n);
+        EXPECT_EQ(codigoFinal, codigo(c));
+        EXPECT_EQ(ds("dtmCable.tblNotas").value("ID_NOTA").asInt64(), n);
+        EXPECT_EQ(ds("dtmController.tblClientes").value("CD_CLIENTE").asString(), codigo(c));
+
+        // repaired by hand: the note goes away; the walk resumes at the code it stopped on
+        sql("DELETE FROM CAB_NOTAS_ITENS WHERE ID_NOTA = ?", {n});
+        sql("DELETE FROM CAB_NOTAS WHERE ID_NOTA = ?", {n});
+        visitados.clear();
+        EXPECT_TRUE(verificar(codigoFinal));
+        EXPECT_EQ(visitados.front(), codigo(c));
+    }
+}
+
+TEST_F(NotasFiscaisTest, ItemTVApagadoQuandoOTotalDifereEReinicio) {
+    const int64_t c = assinante("D1");
+    const int64_t n = nota(c);
+    item(n, "INTERNET", 30.00055, 0, 0);
+    item(n, "TV", 20.0049, 0, 0);
+    EXPECT_TRUE(verificar(codigo(c)));
+    const Rows r = con().run("SELECT TX_SERVICO FROM CAB_NOTAS_ITENS WHERE ID_NOTA = ?", {n});
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0].asString(), "INTERNET");
+    ASSERT_GE(visitados.size(), 2u);
+    EXPECT_EQ(visitados[1], codigo(c));
+    EXPECT_EQ(reparos.size(), 1u);
+}
+
+TEST_F(NotasFiscaisTest, AcharDataEBotoesManuais) {
+    const int64_t c1 = assinante("E1");
+    const int64_t c2 = assinante("E2");
+    const int64_t c3 = assinante("E3");
+    nota(c1, "2012-10-02");
+    const int64_t n2 = nota(c2, "2012-10-01");
+    item(n2, "TV", 12.5, 10, 25);
+    nota(c3, "2012-09-30");
+    VerificarNotas v(tela, *controller, *cable);
+    Dataset& clientes = ds("dtmController.tblClientes");
+
+    // from the first subscriber: stops at the one whose first note is of 1 October 2012
+    v.localizar(codigo(c1));
+    ASSERT_EQ(clientes.value("CD_CLIENTE").asString(), codigo(c1));
+    v.acharData();
+    ASSERT_FALSE(clientes.eof());
+    EXPECT_EQ(clientes.value("CD_CLIENTE").asString(), codigo(c2));
+
+    // "Copiar" then "Colar" with decimal comma
+    const VerificarNotas::ItemTexto t = v.copiar();
+    EXPECT_EQ(t.servico, "TV");
+    EXPECT_EQ(t.vlServico, "12,5");
+    EXPECT_EQ(t.vlIcms, "2,5");
+    v.colar({"NOVO", "1,25", "1,5", "12", ""});
+    EXPECT_EQ(itensDa(n2), 2);
+    EXPECT_EQ(valor("SELECT VL_BASECALCULO FROM CAB_NOTAS_ITENS WHERE ID_NOTA = ? AND TX_SERVICO = 'NOVO'", {n2})
+                  .asCurrency(), Currency::fromDouble(1.5));
+    EXPECT_THROW(v.colar({"RUIM", "1,x", "0", "0", ""}), ConversionError);
+    ds("dtmCable.tblNotasItens").cancel();
+    // "Apagar": the current item
+    ds("dtmCable.tblNotasItens").last();
+    v.apagar();
+    EXPECT_EQ(itensDa(n2), 1);
+
+    // from the third on, nothing matches: the list ends past its last subscriber
+    v.localizar(codigo(c3));
+    v.acharData();
+    EXPECT_TRUE(clientes.eof());
+}
+
+}  // namespace
+}  // namespace mk::test
