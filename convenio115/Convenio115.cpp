@@ -204,14 +204,23 @@ std::string TConvenio115::NomeArquivoDestinatario() const { return nomeArquivo('
 
 // ---------------------------------------------------------------- records
 
+std::string CodigoAutenticacao(std::string_view cnpjcpf, std::string_view numero, std::string_view total,
+                               std::string_view bcicms, std::string_view icms, std::string_view data,
+                               std::string_view cnpjEmitente)
+{
+    std::string t;
+    for (std::string_view parte : {cnpjcpf, numero, total, bcicms, icms, data, cnpjEmitente})
+        t += parte;
+    return upperCase(md5Hex(t));
+}
+
 std::string TConvenio115::AutenticacaoDocumento(const TConvenio115Mestre& m)
 {
-    std::string t = PadEsquerda(SoNumeros(m.Destinatario.CNPJCPF), 14, '0') +
-                    PadEsquerda(inteiro(m.Numero), 9, '0') + Valor(m.ValorTotal, 2, 12) +
-                    Valor(m.BCICMS, 2, 12) + Valor(m.ICMS, 2, 12);
-    if (aPartirDe2017(m.DataEmissao))
-        t += Data(m.DataEmissao) + PadEsquerda(SoNumeros(m.CnpjEmitente), 14, '0');
-    return upperCase(md5Hex(t));
+    const bool sete = aPartirDe2017(m.DataEmissao);
+    return CodigoAutenticacao(PadEsquerda(SoNumeros(m.Destinatario.CNPJCPF), 14, '0'),
+                              PadEsquerda(inteiro(m.Numero), 9, '0'), Valor(m.ValorTotal, 2, 12),
+                              Valor(m.BCICMS, 2, 12), Valor(m.ICMS, 2, 12), sete ? Data(m.DataEmissao) : "",
+                              sete ? PadEsquerda(SoNumeros(m.CnpjEmitente), 14, '0') : "");
 }
 
 std::string TConvenio115::RegistroMestre(const TConvenio115Mestre& m) const
