@@ -2,6 +2,7 @@
 // TfrmMarrowkite::openWindow<TfrmX> for a window, or a function running the correction directly.
 #include "app/frmApagarParalelos.h"
 #include "app/frmApagarProtocolos.h"
+#include "app/frmBackup.h"
 #include "app/frmConverterConvenio.h"
 #include "app/frmMarrowkite.h"
 #include "app/frmMigrarAssinantes.h"
@@ -9,6 +10,7 @@
 #include "app/frmRenumerarNovosAssinantes.h"
 #include "app/frmRenumerarParalelos.h"
 #include "app/frmRenumerarProtocolos.h"
+#include "app/frmVerificarConvenio.h"
 
 namespace mk::app {
 
@@ -76,6 +78,10 @@ const std::vector<MenuItem>& menuItems() {
         {1, E, "ImportarExcel1", "Importar Planilha Excel", nullptr},
         {1, SEP, "", "-", nullptr},
         {1, I, "EndereosMaisculas1", "Endereços Maiúsculas", nullptr},
+        {1, SEP, "", "-", nullptr},
+        {1, E, "FazerBackup1", "Fazer Backup do Banco de Dados...", &TfrmMarrowkite::openWindow<TfrmBackup>},
+        {1, E, "VerificarConvenio1151", "Verificar Arquivos Convênio 115",
+         &TfrmMarrowkite::openWindow<TfrmVerificarConvenio>},
     };
     return items;
 }
