@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cli/BackupTerminal.h"
 #include "cli/TerminalFrontEnd.h"
 #include "data/Startup.h"
 #include "util/Text.h"
@@ -37,6 +38,10 @@ int executarComBanco(const Command& comando, CommandContext& ctx, const std::opt
     }
 
     ctx.startup = &startup;
+    if (ctx.backup && comando.escrita == Escrita::Grava && !backupNoTerminal(ctx, {})) {
+        ctx.startup = nullptr;
+        return 1;   // the command does not run without the backup asked for
+    }
     const int status = comando.run(ctx);
     ctx.startup = nullptr;
     return status;
