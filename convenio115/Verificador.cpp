@@ -1,12 +1,18 @@
 #include "convenio115/Verificador.h"
 
-#include <openssl/evp.h>
+// MD5_Init and the like are deprecated in OpenSSL 3 but kept; they are the fast path here.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <tuple>
 #include <unordered_map>
@@ -79,51 +85,33 @@ bool documentoValido(std::string_view d)
     return s.compare(0, 3, "000") == 0 && ValidarCPF(s.substr(3));
 }
 
-// MD5 of many records with one context (upper-case hexadecimal).
-class Md5 {
-public:
-    Md5() : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free), md_(EVP_MD_fetch(nullptr, "MD5", nullptr), &EVP_MD_free)
-    {
-        if (!ctx_ || !md_)
-            throw Error("Falha ao calcular o MD5.");
-    }
-    // Whether the hexadecimal code equals the MD5 of the bytes.
-    bool confere(std::string_view bytes, std::string_view codigo, std::string& calculado)
-    {
-        unsigned char d[EVP_MAX_MD_SIZE];
-        unsigned n = 0;
-        if (EVP_DigestInit_ex2(ctx_.get(), md_.get(), nullptr) != 1 ||
-            EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) != 1 ||
-            EVP_DigestFinal_ex(ctx_.get(), d, &n) != 1)
-            throw Error("Falha ao calcular o MD5.");
-        static const char hex[] = "0123456789ABCDEF";
-        char h[2 * EVP_MAX_MD_SIZE];
-        for (unsigned i = 0; i < n; ++i) {
-            h[2 * i] = hex[d[i] >> 4];
-            h[2 * i + 1] = hex[d[i] & 15];
-        }
-        if (codigo.size() == 2 * n && std::memcmp(h, codigo.data(), codigo.size()) == 0)
-            return true;
-        calculado.assign(h, 2 * n);
-        return false;
-    }
-
-private:
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
-    std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md_;
-};
-
-Md5& md5()
+// Whether the upper-case hexadecimal code equals the MD5 of the bytes; calculado gets the MD5
+// when not. The digest's own calls: the generic interface costs as much again on records of a
+// few hundred bytes.
+bool md5Confere(std::string_view bytes, std::string_view codigo, std::string& calculado)
 {
-    thread_local Md5 m;
-    return m;
+    unsigned char d[MD5_DIGEST_LENGTH];
+    MD5_CTX ctx;
+    MD5_Init(&ctx);
+    MD5_Update(&ctx, bytes.data(), bytes.size());
+    MD5_Final(d, &ctx);
+    static const char hex[] = "0123456789ABCDEF";
+    char h[2 * MD5_DIGEST_LENGTH];
+    for (int i = 0; i < MD5_DIGEST_LENGTH; ++i) {
+        h[2 * i] = hex[d[i] >> 4];
+        h[2 * i + 1] = hex[d[i] & 15];
+    }
+    if (codigo.size() == sizeof h && std::memcmp(h, codigo.data(), sizeof h) == 0)
+        return true;
+    calculado.assign(h, sizeof h);
+    return false;
 }
 
 const char* nomeLeiaute(TLayoutConv115 l) { return l == TLayoutConv115::Antigo ? "antigo" : "novo"; }
 
 // The lines of a file: each with its number and whether CR LF ended it.
 template <class F>
-void paraCadaLinha(const std::string& dados, F&& f)
+void paraCadaLinha(std::string_view dados, F&& f)
 {
     long numero = 0;
     size_t i = 0;
@@ -142,19 +130,46 @@ void paraCadaLinha(const std::string& dados, F&& f)
     }
 }
 
-bool lerArquivo(const std::string& caminho, std::string& dados)
-{
-    std::ifstream f(caminho, std::ios::binary);
-    if (!f)
-        return false;
-    f.seekg(0, std::ios::end);
-    const std::streamoff tamanho = f.tellg();
-    if (tamanho < 0)
-        return false;
-    f.seekg(0);
-    dados.resize(static_cast<size_t>(tamanho));
-    return static_cast<bool>(f.read(dados.data(), tamanho));
-}
+// A file mapped into memory, read-only.
+class Arquivo {
+public:
+    Arquivo() = default;
+    Arquivo(const Arquivo&) = delete;
+    Arquivo& operator=(const Arquivo&) = delete;
+    ~Arquivo() { fechar(); }
+
+    bool abrir(const std::string& caminho)
+    {
+        fechar();
+        const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st {};
+        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (ok && st.st_size > 0) {
+            void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            ok = p != MAP_FAILED;
+            if (ok) {
+                ::madvise(p, static_cast<size_t>(st.st_size), MADV_SEQUENTIAL);
+                dados_ = std::string_view(static_cast<const char*>(p), static_cast<size_t>(st.st_size));
+            }
+        }
+        const int erro = errno;
+        ::close(fd);
+        errno = erro;
+        return ok;
+    }
+    std::string_view dados() const { return dados_; }
+
+private:
+    void fechar()
+    {
+        if (!dados_.empty())
+            ::munmap(const_cast<char*>(dados_.data()), dados_.size());
+        dados_ = {};
+    }
+    std::string_view dados_;
+};
 
 struct Mestre {
     long linha = 0;
@@ -208,7 +223,21 @@ bool VerificarLinha(std::string_view linha, bool crlf, TLayoutConv115 layout, Ti
     const size_t esperado = static_cast<size_t>(TamanhoLinha(layout, tipo));
     if (!crlf)
         problema(static_cast<int>(linha.size()) + 1, W("Linha não terminada por CR LF"));
-    for (size_t i = 0; i < linha.size(); ++i) {
+    // Eight bytes at a time; the position is looked for only when something is wrong.
+    bool algumRuim = false;
+    size_t k = 0;
+    for (; k + 8 <= linha.size(); k += 8) {
+        uint64_t x;
+        std::memcpy(&x, linha.data() + k, 8);
+        constexpr uint64_t um = 0x0101010101010101ULL, alto = 0x8080808080808080ULL;
+        // Some byte below 0x20, or some byte from 0x7F on: those bytes one by one.
+        if ((((x - 0x20 * um) & ~x) | ((x + um) | x)) & alto)
+            for (size_t j = k; j < k + 8; ++j)
+                algumRuim |= !imprimivel(static_cast<unsigned char>(linha[j]));
+    }
+    for (; k < linha.size(); ++k)
+        algumRuim |= !imprimivel(static_cast<unsigned char>(linha[k]));
+    for (size_t i = 0; algumRuim && i < linha.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(linha[i]);
         if (!imprimivel(c)) {
             char b[8];
@@ -225,7 +254,7 @@ bool VerificarLinha(std::string_view linha, bool crlf, TLayoutConv115 layout, Ti
     }
     std::string calculado;
     const size_t registro = esperado - kMD5;
-    if (!md5().confere(linha.substr(0, registro), linha.substr(registro), calculado))
+    if (!md5Confere(linha.substr(0, registro), linha.substr(registro), calculado))
         problema(static_cast<int>(registro) + 1, W("Código MD5 do registro não confere (calculado: ") + calculado + ")");
     if (tipo != TipoArquivo::Item && !documentoValido(campo(linha, kCnpjCpf)))
         problema(kCnpjCpf.coluna(), W("CNPJ/CPF com dígito verificador inválido: ") + std::string(campo(linha, kCnpjCpf)));
@@ -247,8 +276,8 @@ ResultadoVerificacao VerificarEntrega(const std::string& caminhoMestre)
     if (!NomesDaEntrega(nomeMestre, r.layout, nomeItem, nomeDestinatario))
         throw FileError(W("O nome ") + nomeMestre +
                         W(" não é o de um arquivo mestre do Convênio 115 (como RJ0011612NM.001)"));
-    std::string dados;
-    if (!lerArquivo(caminhoMestre, dados))
+    Arquivo arquivo;
+    if (!arquivo.abrir(caminhoMestre))
         throw FileError(W("Não foi possível ler o arquivo ") + caminhoMestre + ": " + std::strerror(errno));
 
     auto& problemas = r.problemas;
@@ -259,7 +288,7 @@ ResultadoVerificacao VerificarEntrega(const std::string& caminhoMestre)
     // Master file.
     std::vector<Mestre> mestres;
     std::unordered_map<int64_t, size_t> porNumero;
-    paraCadaLinha(dados, [&](std::string_view l, bool crlf, long n) {
+    paraCadaLinha(arquivo.dados(), [&](std::string_view l, bool crlf, long n) {
         Mestre m;
         m.linha = n;
         m.legivel = VerificarLinha(l, crlf, r.layout, TipoArquivo::Mestre, nomeMestre, n, problemas);
@@ -288,11 +317,11 @@ ResultadoVerificacao VerificarEntrega(const std::string& caminhoMestre)
     r.documentos = static_cast<long>(mestres.size());
 
     // Recipient file: one line per master, in the same order.
-    if (!lerArquivo(pasta + nomeDestinatario, dados)) {
+    if (!arquivo.abrir(pasta + nomeDestinatario)) {
         problema(nomeDestinatario, 0, 0, W("Arquivo de destinatários não encontrado ou ilegível"));
     } else {
         long linhas = 0;
-        paraCadaLinha(dados, [&](std::string_view l, bool crlf, long n) {
+        paraCadaLinha(arquivo.dados(), [&](std::string_view l, bool crlf, long n) {
             linhas = n;
             const bool legivel =
                 VerificarLinha(l, crlf, r.layout, TipoArquivo::Destinatario, nomeDestinatario, n, problemas);
@@ -317,12 +346,12 @@ ResultadoVerificacao VerificarEntrega(const std::string& caminhoMestre)
     }
 
     // Item file: every item belongs to a master, which points at its first item.
-    if (!lerArquivo(pasta + nomeItem, dados)) {
+    if (!arquivo.abrir(pasta + nomeItem)) {
         problema(nomeItem, 0, 0, W("Arquivo de itens não encontrado ou ilegível"));
         return r;
     }
     const Campo total = r.layout == TLayoutConv115::Novo ? kItemTotalNovo : kItemTotalAntigo;
-    paraCadaLinha(dados, [&](std::string_view l, bool crlf, long n) {
+    paraCadaLinha(arquivo.dados(), [&](std::string_view l, bool crlf, long n) {
         r.itens = n;
         if (!VerificarLinha(l, crlf, r.layout, TipoArquivo::Item, nomeItem, n, problemas))
             return;
