@@ -5,7 +5,6 @@
 #include "cli/TerminalToolUi.h"
 #include "data/Startup.h"
 #include "tools/FazerBackup.h"
-#include "util/Text.h"
 
 namespace mk::cli {
 
@@ -56,8 +55,7 @@ bool backupNoTerminal(CommandContext& ctx, const std::string& pasta)
     sigaction(SIGINT, &novo, &antigo);
     bool ok = false;
     try {
-        const std::string arquivo = backup.executar(pasta, [] { return interrompido != 0; });
-        ctx.out(W("Backup gravado em ") + arquivo);
+        backup.executar(pasta, [] { return interrompido != 0; });   // its last line names the file
         ok = true;
     } catch (const std::exception& e) {
         ctx.err(e.what());

@@ -279,7 +279,7 @@ std::string BackupBanco::executar(const OrigemBackup& origem, const std::string&
     ex.abrirServico(gerenciador, origem, banco);
 
     int feitas = 0;
-    std::vector<unsigned char> buffer(32768);
+    std::vector<unsigned char> buffer(65535);   // the most one reply carries (16-bit lengths)
     size_t n = 0;
     for (bool mais = true; mais;) {
         mais = ex.ler(buffer, n);

@@ -62,7 +62,7 @@ INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, CD_PROTOCOL
 
 run "backup --pasta" 0 "$WORK" backup --pasta "$WORK/copias"
 has "backup --pasta" out "Gravando a tabela CTR_CLIENTES ("
-has "backup --pasta" out "Backup gravado em $WORK/copias/${NOME}_"
+has "backup --pasta" out "Backup concluído: $WORK/copias/${NOME}_"
 equal "backup --pasta files" "$(fbks "$WORK/copias")" 1
 gbak -c "$WORK"/copias/*.fbk "$REST" >/dev/null 2>&1 || fail "gbak -c of the server backup"
 for t in CTR_CLIENTES CAB_PLANOS CAB_ATENDIMENTOS SIS_VERSAO; do
@@ -85,7 +85,7 @@ has "--backup failing" err "Não foi possível criar a pasta do backup $WORK/bac
 equal "--backup failing keeps the row" "$(valor "$CONN" "SELECT COUNT(*) FROM CAB_ATENDIMENTOS WHERE CD_PROTOCOLO = 'PX';")" 1
 rm "$WORK/backup"
 run "--backup" 0 "$WORK" --backup --sim apagar-protocolo PX
-has "--backup" out "Backup gravado em $WORK/backup/${NOME}_"
+has "--backup" out "Backup concluído: $WORK/backup/${NOME}_"
 equal "--backup file" "$(fbks "$WORK/backup")" 1
 equal "--backup then the command" "$(valor "$CONN" "SELECT COUNT(*) FROM CAB_ATENDIMENTOS WHERE CD_PROTOCOLO = 'PX';")" 0
 
@@ -98,7 +98,7 @@ isql-fb -q -s 1 -ch WIN1252 "$EMB/base.fdb" -i "$SCHEMA" >/dev/null 2>&1
 sql "$EMB/base.fdb" "INSERT INTO CAB_PLANOS (ID_PLANO, TP_INSTALACAO) VALUES (7, 'C');"
 printf '[Dados]\r\nDir=%s\r\n[Sistema]\r\nAjustarDataHora=0\r\n' "$EMB/base.fdb" > "$EMB/sistema.ini"
 run "embedded backup" 0 "$EMB" backup
-has "embedded backup" out "Backup gravado em $EMB/backup/base_"
+has "embedded backup" out "Backup concluído: $EMB/backup/base_"
 gbak -c "$EMB"/backup/*.fbk "$EMB/restaurado.fdb" >/dev/null 2>&1 || fail "gbak -c of the embedded backup"
 equal "embedded restored" "$(valor "$EMB/restaurado.fdb" 'SELECT ID_PLANO FROM CAB_PLANOS;')" 7
 
