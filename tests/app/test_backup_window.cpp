@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -132,6 +133,50 @@ private slots:
         QVERIFY2(linhas.filter(QRegularExpression("^Gravando a tabela CTR_CLIENTES \\(\\d+ de \\d+\\)$")).size() == 1,
                  qPrintable(linhas.join("\n")));
         QCOMPARE(status, u8("Backup concluído: ") + QString::fromStdString(pasta + feitos[0]));
+    }
+
+    // The window on a database opened through the embedded engine.
+    void backupWithTheEmbeddedEngine() {
+        mk::test::TempDir emb;
+        const std::string banco = emb.path() + "base.fdb";
+        mk::Connection::createDatabase(banco, "SYSDBA", "", {8192, false});
+        {
+            mk::Connection c;
+            QVERIFY(c.connect(banco, "SYSDBA", ""));
+            for (const auto& stmt : mk::test::splitSqlScript(mk::test::readFile(MK_SCHEMA_FILE))) c.run(stmt);
+            c.run("INSERT INTO CAB_PLANOS (ID_PLANO, TP_INSTALACAO) VALUES (5, 'C')");
+        }
+        std::ofstream(emb.path() + "sistema.ini", std::ios::binary)
+            << "[Dados]\r\nDir=" << banco << "\r\n[Sistema]\r\nAjustarDataHora=0\r\n";
+        mk::Settings s;
+        s.set(mk::Settings::kSenhaBanco, "x");
+        s.set(mk::Settings::kSenhaAdministrador, "adm");
+        s.save(emb.path() + "marrowkite.conf");
+        mk::ParametrosSistema p;
+        p.dirSistema = emb.path();
+        p.iniSuite = emb.path() + "quintavelor.ini";
+        p.arquivoSettings = emb.path() + "marrowkite.conf";
+        mk::test::RecordingFrontEnd feEmb;
+        {
+            mk::Startup inicio(feEmb, p);
+            inicio.executar();
+            AppContext ctx;
+            ctx.values = &inicio.sistema().valores();
+            ctx.frontEnd = &feEmb;
+            ctx.startup = &inicio;
+            auto* w = new TfrmBackup(nullptr, ctx);
+            w->show();
+            w->btnIniciar->click();
+            w->close();
+        }
+        const auto feitos = arquivos(emb.path() + "backup");
+        QCOMPARE(feitos.size(), size_t(1));
+        const std::string restaurado = emb.path() + "restaurado.fdb";
+        const std::string cmd = "gbak -c '" + emb.path() + "backup/" + feitos[0] + "' '" + restaurado + "' >/dev/null 2>&1";
+        QCOMPARE(std::system(cmd.c_str()), 0);
+        mk::Connection copia;
+        QVERIFY(copia.connect(restaurado, "SYSDBA", ""));
+        QCOMPARE(copia.selectValue("SELECT ID_PLANO FROM CAB_PLANOS").asInteger(), int64_t(5));
     }
 
     void cancelLeavesNoFile() {
