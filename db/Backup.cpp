@@ -301,7 +301,8 @@ std::string BackupBanco::executar(const OrigemBackup& origem, const std::string&
     if (ex.bytes() == 0)
         throw FileError(W("O servidor não enviou dados de backup de ") + origem.banco);
     ex.concluir();
-    informar(W("Backup concluído: ") + destino, marcas.total());
+    if (progresso)   // complete: a late cancel no longer applies
+        progresso(ProgressoBackup{W("Backup concluído: ") + destino, marcas.total(), marcas.total()});
     return destino;
 }
 
