@@ -3,6 +3,7 @@
 #include "app/frmApagarParalelos.h"
 #include "app/frmApagarProtocolos.h"
 #include "app/InicializarCableMenu.h"
+#include "app/frmBackup.h"
 #include "app/frmConverterConvenio.h"
 #include "app/frmDesfazerReajuste.h"
 #include "app/frmEnderecos.h"
@@ -19,6 +20,7 @@
 #include "app/frmRenumerarUnibanco20.h"
 #include "app/frmImportarNotas.h"
 #include "app/frmVerificarNotas.h"
+#include "app/frmVerificarConvenio.h"
 
 namespace mk::app {
 
@@ -91,6 +93,10 @@ const std::vector<MenuItem>& menuItems() {
         {1, E, "ImportarExcel1", "Importar Planilha Excel", &TfrmMarrowkite::openWindow<TfrmImportacaoExcel>},
         {1, SEP, "", "-", nullptr},
         {1, I, "EndereosMaisculas1", "Endereços Maiúsculas", nullptr},
+        {1, SEP, "", "-", nullptr},
+        {1, E, "FazerBackup1", "Fazer Backup do Banco de Dados...", &TfrmMarrowkite::openWindow<TfrmBackup>},
+        {1, E, "VerificarConvenio1151", "Verificar Arquivos Convênio 115",
+         &TfrmMarrowkite::openWindow<TfrmVerificarConvenio>},
     };
     return items;
 }

@@ -74,7 +74,7 @@ TfrmRenumerarAssinantes::TfrmRenumerarAssinantes(QWidget* owner, AppContext& con
 TfrmRenumerarAssinantes::~TfrmRenumerarAssinantes() { tool_->lista().onChanged = nullptr; }
 
 void TfrmRenumerarAssinantes::btnAbrirClick() {
-    runStep({btnAbrir, btnRenumerar, Button1}, [this] { tool_->abrir(); });
+    runStep({btnAbrir, btnRenumerar, Button1}, [this] { tool_->abrir(); }, Passo::Leitura);
 }
 
 void TfrmRenumerarAssinantes::btnRenumerarClick() {

@@ -71,7 +71,7 @@ TfrmRenumerarNovosAssinantes::TfrmRenumerarNovosAssinantes(QWidget* owner, AppCo
 TfrmRenumerarNovosAssinantes::~TfrmRenumerarNovosAssinantes() { tool_->lista().onChanged = nullptr; }
 
 void TfrmRenumerarNovosAssinantes::btnAbrirClick() {
-    runStep({btnAbrir, btnRenumerar}, [this] { tool_->abrir(fromQ(edtID_CLIENTE->text())); });
+    runStep({btnAbrir, btnRenumerar}, [this] { tool_->abrir(fromQ(edtID_CLIENTE->text())); }, Passo::Leitura);
 }
 
 void TfrmRenumerarNovosAssinantes::btnRenumerarClick() {

@@ -57,7 +57,7 @@ TfrmRenumerarParalelos::TfrmRenumerarParalelos(QWidget* owner, AppContext& conte
 TfrmRenumerarParalelos::~TfrmRenumerarParalelos() { tool_->lista().onChanged = nullptr; }
 
 void TfrmRenumerarParalelos::btnAbrirClick() {
-    runStep({btnAbrir, btnRenumerar, Button1}, [this] { tool_->abrir(); });
+    runStep({btnAbrir, btnRenumerar, Button1}, [this] { tool_->abrir(); }, Passo::Leitura);
 }
 
 void TfrmRenumerarParalelos::btnRenumerarClick() {

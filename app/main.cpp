@@ -17,8 +17,10 @@
 #include "app/AppContext.h"
 #include "app/Application.h"
 #include "app/FrontEndQt.h"
+#include "app/PerguntaBackup.h"
 #include "app/QtText.h"
 #include "app/frmAutenticacao.h"
+#include "app/frmBackup.h"
 #include "app/frmConverterConvenio.h"
 #include "app/frmVerificarNotas.h"
 #include "app/frmMarrowkite.h"
@@ -75,6 +77,9 @@ int main(int argc, char** argv) {
         context.companyName = [&sistema] { return sistema.nomeEmpresa(); };
         context.codeAccepted = [&sistema](const std::string& codigo) { return sistema.codigoAceito(codigo); };
         janela = std::make_unique<mk::app::TfrmMarrowkite>(context);
+        // The backup question before the first tool step that writes.
+        mk::app::PerguntaBackup::instalar(
+            [&context](QWidget* owner) { mk::app::TfrmBackup::antesDeGravar(owner, context); });
     };
     ganchos.janelasOcultas = [&](mk::Startup&) {
         // Created hidden and owned by the main window until the end; the menu opens new ones.

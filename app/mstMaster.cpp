@@ -14,6 +14,7 @@
 
 #include "app/Controls.h"
 #include "app/Guard.h"
+#include "app/PerguntaBackup.h"
 #include "db/SystemValues.h"
 
 namespace mk::app {
@@ -88,7 +89,8 @@ void TmstMaster::repaintNow() {
     QCoreApplication::processEvents();
 }
 
-bool TmstMaster::runStep(std::initializer_list<QAbstractButton*> buttons, const std::function<void()>& step) {
+bool TmstMaster::runStep(std::initializer_list<QAbstractButton*> buttons, const std::function<void()>& step,
+                         Passo passo) {
     std::vector<QPointer<QAbstractButton>> disabled;
     for (QAbstractButton* b : buttons) {
         if (b && b->isEnabled()) {
@@ -96,7 +98,6 @@ bool TmstMaster::runStep(std::initializer_list<QAbstractButton*> buttons, const 
             disabled.emplace_back(b);
         }
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         std::vector<QPointer<QAbstractButton>>& buttons;
         ~Restore() {
@@ -105,7 +106,13 @@ bool TmstMaster::runStep(std::initializer_list<QAbstractButton*> buttons, const 
                 if (b) b->setEnabled(true);
         }
     } restore{disabled};
-    return runGuarded(step, this);
+    return runGuarded(
+        [&] {
+            if (passo == Passo::Grava) PerguntaBackup::antesDeGravar(this);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            step();
+        },
+        this);
 }
 
 bool TmstMaster::eventFilter(QObject* watched, QEvent* event) {

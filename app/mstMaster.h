@@ -45,9 +45,14 @@ public:
     // Lets the window repaint (pending events are processed).
     static void repaintNow();
 
+    // Whether a step may write to the database. Before the first writing step of a program run
+    // the backup question is asked (PerguntaBackup); steps that only read say Passo::Leitura.
+    enum class Passo { Grava, Leitura };
+
     // Runs a button's step: the given buttons are disabled while it runs, the wait cursor is
     // shown, and an exception that escapes goes to the standard error box.
-    bool runStep(std::initializer_list<QAbstractButton*> buttons, const std::function<void()>& step);
+    bool runStep(std::initializer_list<QAbstractButton*> buttons, const std::function<void()>& step,
+                 Passo passo = Passo::Grava);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -18,9 +18,10 @@ std::vector<Command>& registry()
 
 }  // namespace
 
-CommandRegistration::CommandRegistration(const char* name, const char* summaryUtf8, CommandFn run, Needs needs)
+CommandRegistration::CommandRegistration(const char* name, const char* summaryUtf8, CommandFn run, Needs needs,
+                                         Escrita escrita)
 {
-    registry().push_back(Command{name, summaryUtf8, run, needs});
+    registry().push_back(Command{name, summaryUtf8, run, needs, escrita});
 }
 
 std::vector<Command> commands()

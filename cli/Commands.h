@@ -23,6 +23,7 @@ struct CommandContext {
     std::string dirSistema;           // folder of sistema.ini, ending in '/'
     std::optional<std::string> primeiroArgumento;   // first program argument (Windows-1252)
     bool sim = false;                 // --sim: questions are answered "Sim"
+    bool backup = false;              // --backup: a backup before a command that writes
     TerminalFrontEnd* fe = nullptr;
     Startup* startup = nullptr;       // null for commands that do not need the database
     std::optional<std::string> senha; // --senha (Windows-1252), for commands that check the code without the database
@@ -38,6 +39,9 @@ struct CommandContext {
 constexpr int kSaidaFalhas = 3;
 
 enum class Needs { Database, Nothing };
+// Whether a command may write to the database: the global option --backup backs the database up
+// before the commands that write.
+enum class Escrita { Grava, Leitura };
 
 using CommandFn = int (*)(CommandContext&);
 
@@ -46,11 +50,12 @@ struct Command {
     std::string summary;   // UTF-8, printed as is by the help
     CommandFn run = nullptr;
     Needs needs = Needs::Database;
+    Escrita escrita = Escrita::Grava;
 };
 
 struct CommandRegistration {
     CommandRegistration(const char* name, const char* summaryUtf8, CommandFn run,
-                        Needs needs = Needs::Database);
+                        Needs needs = Needs::Database, Escrita escrita = Escrita::Grava);
 };
 
 // Registered commands, sorted by name.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cli/BackupTerminal.h"
 #include "cli/TerminalFrontEnd.h"
 #include "data/Startup.h"
 #include "util/Text.h"
@@ -52,6 +53,11 @@ int executarComBanco(const Command& comando, CommandContext& ctx, const std::opt
     // Every failure the handler reported (it let the command go on) makes the run incomplete.
     const ConnectionErrorHandler& handler = sistema.sessao().errorHandler();
     ctx.startup = &startup;
+    if (ctx.backup && comando.escrita == Escrita::Grava && !backupNoTerminal(ctx, {})) {
+        ctx.startup = nullptr;
+        informarFalhas(ctx, handler.falhas(), sistema.valores().DirSistema);
+        return 1;   // the command does not run without the backup asked for
+    }
     int status = 0;
     try {
         status = comando.run(ctx);

@@ -14,7 +14,8 @@ int run(CommandContext& ctx)
     return 0;
 }
 
-CommandRegistration reg{"info", "Mostra o banco de dados em uso (com a versão) e o nome da empresa", &run};
+CommandRegistration reg{"info", "Mostra o banco de dados em uso (com a versão) e o nome da empresa", &run,
+                        Needs::Database, Escrita::Leitura};
 
 }  // namespace
 

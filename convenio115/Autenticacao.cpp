@@ -1,6 +1,7 @@
 #include "convenio115/Autenticacao.h"
 
 #include "convenio115/Campos.h"
+#include "convenio115/Convenio115.h"
 #include "util/Md5.h"
 
 namespace mk::conv115 {
@@ -24,10 +25,23 @@ std::string centavos(Currency v, Corte corte)
 
 std::string AutenticacaoDocumento(const PartesAutenticacao& p, Corte corte)
 {
-    const std::string texto = ajustar(p.documento, 14, corte) + ajustar(p.numero, 9, corte) +
-                              centavos(p.valorTotal, corte) + centavos(p.bcIcms, corte) +
-                              centavos(p.icms, corte) + p.emissao + p.cnpjEmitente;
-    return md5Hex(texto);
+    return CodigoAutenticacao(ajustar(p.documento, 14, corte), ajustar(p.numero, 9, corte),
+                              centavos(p.valorTotal, corte), centavos(p.bcIcms, corte), centavos(p.icms, corte),
+                              p.emissao, p.cnpjEmitente);
 }
 
 }  // namespace mk::conv115
+
+namespace mk {
+
+std::string CodigoAutenticacao(std::string_view cnpjcpf, std::string_view numero, std::string_view total,
+                               std::string_view bcicms, std::string_view icms, std::string_view data,
+                               std::string_view cnpjEmitente)
+{
+    std::string t;
+    for (std::string_view parte : {cnpjcpf, numero, total, bcicms, icms, data, cnpjEmitente})
+        t += parte;
+    return md5Hex(t);
+}
+
+}  // namespace mk

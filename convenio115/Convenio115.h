@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/Currency.h"
@@ -79,6 +80,13 @@ struct TConvenio115AssinaturaMD5 {
     std::string Linha() const { return Registro + MD5; }
 };
 TConvenio115AssinaturaMD5 AssinarRegistro(std::string registro);
+
+// Document authentication code over the record's formatted fields: CNPJ/CPF (14 digits), number
+// (9), total, ICMS base and ICMS (12 each); documents issued from 2017-01-01 on add the issue date
+// (yyyymmdd) and the issuer's CNPJ (14 digits), empty for earlier documents.
+std::string CodigoAutenticacao(std::string_view cnpjcpf, std::string_view numero, std::string_view total,
+                               std::string_view bcicms, std::string_view icms, std::string_view data,
+                               std::string_view cnpjEmitente);
 
 struct TConvenio115Responsavel {
     std::string Nome;

@@ -75,6 +75,9 @@ const char* const kMenu[] = {
     "  Importar Planilha Excel",
     "  --",
     "  Endereços Maiúsculas",
+    "  --",
+    "  Fazer Backup do Banco de Dados...",
+    "  Verificar Arquivos Convênio 115",
 };
 
 void collect(QMenu* menu, int depth, QStringList& out) {
@@ -180,6 +183,8 @@ private slots:
             {"VerificarNotasFiscais1", "Verificar Notas Fiscais"},
             {"ImportarExcel1", "Importar Planilha Excel"},
             {"EndereosMaisculas1", "Endereços Maiúsculas"},
+            {"FazerBackup1", "Fazer Backup do Banco de Dados..."},
+            {"VerificarConvenio1151", "Verificar Arquivos Convênio 115"},
         };
         for (const auto& [name, caption] : entries) {
             QAction* a = w.menuAction(name);

@@ -1,0 +1,79 @@
+#include "app/frmVerificarConvenio.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/Controls.h"
+#include "app/QtText.h"
+#include "convenio115/Verificador.h"
+#include "db/SystemValues.h"
+#include "util/Text.h"
+
+namespace mk::app {
+
+TfrmVerificarConvenio::TfrmVerificarConvenio(QWidget* owner, AppContext& context)
+    : TmstMaster(owner, *context.values, QStringLiteral("frmVerificarConvenio"),
+                 u8("Verificar Arquivos Convênio 115")) {
+    auto* layout = new QVBoxLayout(body());
+    auto* linha = new QHBoxLayout;
+    lblArquivo = new QLabel(u8("Arquivo mestre"), body());
+    lblArquivo->setObjectName("lblArquivo");
+    edtArquivo = new QLineEdit(body());
+    edtArquivo->setObjectName("edtArquivo");
+    edtArquivo->setMinimumWidth(420);
+    lblArquivo->setBuddy(edtArquivo);
+    btnArquivo = new QPushButton(u8("..."), body());
+    btnArquivo->setObjectName("btnArquivo");
+    btnArquivo->setAutoDefault(false);
+    btnVerificar = new QPushButton(u8("Verificar"), body());
+    btnVerificar->setObjectName("btnVerificar");
+    btnVerificar->setAutoDefault(false);
+    linha->addWidget(lblArquivo);
+    linha->addWidget(edtArquivo);
+    linha->addWidget(btnArquivo);
+    linha->addWidget(btnVerificar);
+    layout->addLayout(linha);
+
+    linhas_ = std::make_shared<VectorRows>(
+        std::vector<std::string>{"Arquivo", "Linha", "Coluna", W("Problema")}, std::vector<std::vector<std::string>>{});
+    grdProblemas = new DataGrid(body());
+    grdProblemas->setObjectName("grdProblemas");
+    grdProblemas->setMinimumSize(760, 320);
+    grdProblemas->setSource(linhas_);
+    layout->addWidget(grdProblemas);
+    lblResumo = new QLabel(body());
+    lblResumo->setObjectName("lblResumo");
+    layout->addWidget(lblResumo);
+
+    connect(btnArquivo, &QPushButton::clicked, this, &TfrmVerificarConvenio::btnArquivoClick);
+    connect(btnVerificar, &QPushButton::clicked, this, &TfrmVerificarConvenio::btnVerificarClick);
+}
+
+TfrmVerificarConvenio::~TfrmVerificarConvenio() = default;
+
+void TfrmVerificarConvenio::btnArquivoClick() {
+    const std::string arquivo = openFileDialog(this, W("Arquivo mestre do Convênio 115"),
+                                               W("Arquivo mestre (*M.001);;Todos os arquivos (*)"));
+    if (!arquivo.empty()) edtArquivo->setText(QFile::decodeName(arquivo.c_str()));
+}
+
+void TfrmVerificarConvenio::btnVerificarClick() {
+    linhas_->rows().clear();
+    grdProblemas->reload();
+    lblResumo->clear();
+    runStep({btnVerificar, btnArquivo}, [this] {
+        const conv115::ResultadoVerificacao r = conv115::VerificarEntrega(QFile::encodeName(edtArquivo->text()).toStdString());
+        for (const conv115::Problema& p : r.problemas)
+            linhas_->rows().push_back({p.arquivo, std::to_string(p.linha), std::to_string(p.coluna), p.mensagem});
+        grdProblemas->reload();
+        const std::string resumo = conv115::ResumoVerificacao(r);
+        lblResumo->setText(toQ(resumo));
+        setStatus(resumo);
+    }, Passo::Leitura);
+}
+
+}  // namespace mk::app
