@@ -4,6 +4,7 @@
 
 #include "cli/BackupTerminal.h"
 #include "cli/TerminalFrontEnd.h"
+#include "db/Configuracao.h"
 #include "data/Startup.h"
 #include "util/Text.h"
 
@@ -21,6 +22,34 @@ void informarFalhas(const CommandContext& ctx, int falhas, const std::string& di
 }
 
 }  // namespace
+
+std::optional<Settings> codigoAcessoSemBanco(CommandContext& ctx)
+{
+    Settings settings;
+    try {
+        settings = Settings::load(Settings::caminhoPadrao(ctx.dirSistema));
+    } catch (const SettingsError& e) {
+        ctx.err(e.what());
+        return std::nullopt;
+    }
+    std::string codigo;
+    if (ctx.senha)
+        codigo = *ctx.senha;
+    else if (const char* env = std::getenv("MARROWKITE_SENHA"); env && *env)
+        codigo = utf8ToWin1252(env);
+    else
+        codigo = lerConfiguracao(ctx.dirSistema, ctx.primeiroArgumento, caminhoIniSuite()).senhaSistema;
+    if (!settings.temCodigosAcesso()) {
+        ctx.err(W("Nenhum código de acesso está configurado: grave-os com \"marrowkite-cli configurar\"."));
+        return std::nullopt;
+    }
+    if (!settings.codigoAceito(codigo)) {
+        ctx.err(W("Código de acesso recusado."));
+        return std::nullopt;
+    }
+
+    return settings;
+}
 
 int executarComBanco(const Command& comando, CommandContext& ctx, const std::optional<std::string>& senhaOpcao)
 {

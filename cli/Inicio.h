@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include "cli/Commands.h"
+#include "db/Settings.h"
 
 namespace mk::cli {
 
@@ -13,6 +14,10 @@ namespace mk::cli {
 // configuration or database error.
 // senhaOpcao: the access code given with --senha; otherwise MARROWKITE_SENHA, otherwise the
 // "Senha" of the suite-wide file (as the access dialog is pre-filled).
+// The access code of a command that needs no database (same sources as above); the program
+// settings when it is accepted, otherwise nothing (the reason is on stderr).
+std::optional<Settings> codigoAcessoSemBanco(CommandContext& ctx);
+
 int executarComBanco(const Command& comando, CommandContext& ctx, const std::optional<std::string>& senhaOpcao);
 
 }  // namespace mk::cli

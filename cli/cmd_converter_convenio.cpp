@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "cli/Inicio.h"
 #include "cli/TerminalFrontEnd.h"
 #include "db/Configuracao.h"
 #include "db/Settings.h"
@@ -89,31 +90,11 @@ int run(CommandContext& ctx) {
     }
 
     // No database is needed, but the access code is, as for every tool.
-    Settings settings;
-    try {
-        settings = Settings::load(Settings::caminhoPadrao(ctx.dirSistema));
-    } catch (const SettingsError& e) {
-        ctx.err(e.what());
-        return 1;
-    }
-    std::string codigo;
-    if (ctx.senha)
-        codigo = *ctx.senha;
-    else if (const char* env = std::getenv("MARROWKITE_SENHA"); env && *env)
-        codigo = utf8ToWin1252(env);
-    else
-        codigo = lerConfiguracao(ctx.dirSistema, ctx.primeiroArgumento, caminhoIniSuite()).senhaSistema;
-    if (!settings.temCodigosAcesso()) {
-        ctx.err(W("Nenhum código de acesso está configurado: grave-os com \"marrowkite-cli configurar\"."));
-        return 1;
-    }
-    if (!settings.codigoAceito(codigo)) {
-        ctx.err(W("Código de acesso recusado."));
-        return 1;
-    }
+    const std::optional<Settings> settings = codigoAcessoSemBanco(ctx);
+    if (!settings) return 1;
 
     TelaTerminal tela(ctx);
-    const DocumentosSubstitutosSettings substitutos(settings);
+    const DocumentosSubstitutosSettings substitutos(*settings);
     ConverterConvenio conversor(tela, substitutos);
     if (!conversor.carregar(*mestre)) return 1;
     if (identificacao && !conversor.estadoBotoes().identificacao) {

@@ -1,7 +1,8 @@
 // "verificar-convenio CAMINHO/...M.001": "Verificar Arquivos Convênio 115". Prints one line per
 // problem (arquivo:linha:coluna: mensagem) and the summary; exit 0 clean, 1 with problems, 2 when
-// the delivery cannot be read.
+// the delivery cannot be read or the access code is refused.
 #include "cli/Commands.h"
+#include "cli/Inicio.h"
 #include "convenio115/Verificador.h"
 #include "util/Errors.h"
 #include "util/Text.h"
@@ -16,6 +17,7 @@ int run(CommandContext& ctx)
         ctx.err(W("Uso: marrowkite-cli verificar-convenio CAMINHO/…M.001"));
         return 2;
     }
+    if (!codigoAcessoSemBanco(ctx)) return 2;   // no database, but the access code as for every tool
     conv115::ResultadoVerificacao r;
     try {
         r = conv115::VerificarEntrega(ctx.args[0]);

@@ -120,6 +120,10 @@ has "not a master" err "não é o de um arquivo mestre"
 run "missing master" 2 "$WORK" verificar-convenio "$WORK/entrega/ES12345678000195210011701N02M.001"
 has "missing master" err "Não foi possível ler o arquivo"
 run "verificar usage" 2 "$WORK" verificar-convenio
+( cd "$WORK" && "$CLI" --dir "$WORK" --senha 00000000 verificar-convenio "$MESTRE" </dev/null >"$WORK/out" 2>"$WORK/err" )
+equal "verificar with a refused code" "$?" 2
+has "verificar with a refused code" err "Código de acesso recusado."
+hasnt "verificar with a refused code" out "Nenhum problema"
 
 if [ $failures -ne 0 ]; then
     echo "$failures check(s) failed"
