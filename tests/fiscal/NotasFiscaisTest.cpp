@@ -304,6 +304,17 @@ TEST_F(NotasFiscaisTest, ItemTVApagadoQuandoOTotalDifereEReinicio) {
     EXPECT_EQ(reparos.size(), 1u);
 }
 
+TEST_F(NotasFiscaisTest, MuitosReparosSeguidosNumSoPasseio) {
+    // every pass finds the items' sum (0,0001 each) above the note's rounded total and deletes one
+    const int64_t c = assinante("F1");
+    const int64_t n = nota(c);
+    for (int k = 0; k < 20; ++k) item(n, "TV", 0.00005, 0, 0);
+    EXPECT_TRUE(verificar(codigo(c)));
+    EXPECT_EQ(itensDa(n), 1);
+    EXPECT_EQ(reparos.size(), 19u);
+    EXPECT_TRUE(tela.linhas.empty());
+}
+
 TEST_F(NotasFiscaisTest, AcharDataEBotoesManuais) {
     const int64_t c1 = assinante("E1");
     const int64_t c2 = assinante("E2");
