@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Benchmark of "Ajustar Endereços de Cobrança" over every subscriber of a generated database,
 # beside isql-fb running the same UPDATE statements with a COMMIT after each.
-#   bench/enderecos.sh [BUILD_DIR] [ASSINANTES]      (defaults: build, 100000)
+#   bench/enderecos.sh [BUILD_DIR] [ASSINANTES] [seguidos|juntos]   (defaults: build, 100000, seguidos)
 # Needs the private server (scripts/firebird start) and the targets enderecos-bench and
 # marrowkite-demodata built. Two identical databases are loaded from one generated script:
-# A for the program, B for isql-fb.
+# A for the program, B for isql-fb. "seguidos" runs isql right after the program; "juntos" runs
+# both at the same time, so that a change of the machine's load weighs on both alike.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(realpath "${1:-$ROOT/build}")
 N=${2:-100000}
+MODO=${3:-seguidos}
 BENCH=$BUILD/bench/enderecos-bench
 GERADOR=$BUILD/demo/marrowkite-demodata
 for x in "$BENCH" "$GERADOR"; do
@@ -42,21 +44,45 @@ for db in "$A" "$B"; do
 done
 echo "Banco gerado: $N assinantes"
 
-echo "--- programa (banco A)"
-"$BENCH" "$A" "$MK_FB_PASSWORD" "$WORK" | tee "$WORK/programa.txt" | grep -v '='
+# The statements isql runs are those the program's posts run; a first, untimed run of the
+# program on B writes them (B is then loaded again).
+programa() { "$BENCH" "$A" "$MK_FB_PASSWORD" "$WORK" "$@" > "$WORK/programa.txt"; }
+isql_b() {
+    local t0 t1
+    t0=$(agora)
+    isql-fb -q -s 1 -ch WIN1252 "$B" -i "$WORK/ajustar.sql" >/dev/null 2>"$WORK/isql.err"
+    t1=$(agora)
+    decorrido "$t0" "$t1" > "$WORK/isql.txt"
+}
+if [ "$MODO" = juntos ]; then
+    mkdir -p "$WORK/previa"
+    "$BENCH" "$B" "$MK_FB_PASSWORD" "$WORK/previa" --sem-leitura >/dev/null
+    cp "$WORK/previa/ajustar.sql" "$WORK/ajustar.sql"
+    echo "DROP DATABASE;" | isql-fb -q "$B" >/dev/null
+    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;\n" "$B" | isql-fb -q
+    isql-fb -q -bail -s 1 -ch WIN1252 "$B" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
+    isql-fb -q -bail -s 1 -ch WIN1252 "$B" -i "$WORK/dados.sql" >/dev/null 2>&1
+    echo "--- programa (banco A) e isql-fb (banco B) ao mesmo tempo"
+    programa --sem-leitura & P=$!
+    isql_b
+    wait "$P"
+else
+    echo "--- programa (banco A), depois isql-fb (banco B)"
+    programa
+    isql_b
+fi
+grep -v '=' "$WORK/programa.txt"
 PROGRAMA=$(sed -n 's/^AJUSTAR=//p' "$WORK/programa.txt")
-
-echo "--- isql-fb (banco B), um COMMIT depois de cada UPDATE"
-t0=$(agora)
-isql-fb -q -s 1 -ch WIN1252 "$B" -i "$WORK/ajustar.sql" >/dev/null 2>"$WORK/isql.err"
-t1=$(agora)
-ISQL=$(decorrido "$t0" "$t1")
+ISQL=$(cat "$WORK/isql.txt")
 [ -s "$WORK/isql.err" ] && { echo "isql-fb reported errors:"; head "$WORK/isql.err"; }
-echo "$(grep -c '^UPDATE' "$WORK/ajustar.sql") comandos: ${ISQL} s"
+echo "isql-fb, $(grep -c '^UPDATE' "$WORK/ajustar.sql") comandos com um COMMIT depois de cada: ${ISQL} s"
 
-# The two databases must end alike.
+# The two databases must end alike (but for the times of the stamps when the statements come
+# from the untimed run).
+COLUNAS="ID_CLIENTE, TX_COMPLEMENTO, TP_COB_PRINCIPAL, TX_COB_ENDERECO, NR_COB_NUMERO, TX_COB_COMPLEMENTO, TX_COB_BAIRRO, TX_COB_CEP"
+[ "$MODO" = juntos ] || COLUNAS="$COLUNAS, DT_ATUALIZACAO"
 sig() {
-    printf '%s\n' "SELECT ID_CLIENTE, TX_COMPLEMENTO, TP_COB_PRINCIPAL, TX_COB_ENDERECO, NR_COB_NUMERO, TX_COB_COMPLEMENTO, TX_COB_BAIRRO, TX_COB_CEP, DT_ATUALIZACAO FROM CTR_CLIENTES ORDER BY 1;" |
+    printf '%s\n' "SELECT $COLUNAS FROM CTR_CLIENTES ORDER BY 1;" |
         isql-fb -q -s 1 -ch WIN1252 "$1" | md5sum
 }
 [ "$(sig "$A")" = "$(sig "$B")" ] && echo "resultado igual nos dois bancos" || echo "ATENÇÃO: resultados diferentes"

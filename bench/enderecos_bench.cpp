@@ -1,7 +1,8 @@
 // Times "Ajustar Endereços de Cobrança" over a range of subscribers and writes, for isql-fb, the
 // UPDATE statements its posts ran (the columns each post wrote, with their values), a COMMIT after each:
-//   enderecos-bench BANCO SENHA PASTA [INICIAL FINAL]
-// BANCO is host[/port]:path. Writes PASTA/ajustar.sql.
+//   enderecos-bench BANCO SENHA PASTA [--sem-leitura] [INICIAL FINAL]
+// BANCO is host[/port]:path. Writes PASTA/ajustar.sql. Before the adjustment it times the
+// verification, which reads the same subscribers and writes nothing (not with --sem-leitura).
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -79,18 +80,21 @@ struct Gravacao {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 6) {
-        std::cerr << "uso: enderecos-bench BANCO SENHA PASTA [INICIAL FINAL]\n";
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool leitura = !(args.size() > 3 && args[3] == "--sem-leitura");
+    if (!leitura) args.erase(args.begin() + 3);
+    if (args.size() != 3 && args.size() != 5) {
+        std::cerr << "uso: enderecos-bench BANCO SENHA PASTA [--sem-leitura] [INICIAL FINAL]\n";
         return 2;
     }
-    const std::string pasta = argv[3];
-    const std::string inicial = argc == 6 ? argv[4] : "0", final_ = argc == 6 ? argv[5] : "2147483647";
+    const std::string pasta = args[2];
+    const std::string inicial = args.size() == 5 ? args[3] : "0", final_ = args.size() == 5 ? args[4] : "2147483647";
     mk::SystemValues valores;
-    valores.BancoDados = argv[1];
+    valores.BancoDados = args[0];
     valores.DirSistema = pasta + "/";
     FrenteSilenciosa frente;
     mk::Session sessao(valores, frente);
-    if (!sessao.connect(argv[2])) return 1;
+    if (!sessao.connect(args[1])) return 1;
     mk::ServicosDados servicos = mk::servicosDaSessao(sessao);
     mk::RegistroModulos registro;
     mk::TdtmCustomer customer(sessao.connection(), servicos, registro);
@@ -113,8 +117,8 @@ int main(int argc, char** argv) {
     mk::EnderecosCobranca tool(mk::ToolContext{sessao, tela}, registro);
     // The reading alone (the verification writes nothing), then the adjustment.
     auto t = Relogio::now();
-    tool.verificar(inicial, final_);
-    const double leitura = segundos(t);
+    if (leitura) tool.verificar(inicial, final_);
+    const double tempoLeitura = segundos(t);
     gravacoes.clear();
     t = Relogio::now();
     const auto r = tool.ajustar(inicial, final_);
@@ -130,7 +134,7 @@ int main(int argc, char** argv) {
     }
     std::printf("assinantes lidos: %ld, listados: %ld, gravados: %ld, recusados: %ld\n", r.lidos, r.listados,
                 r.gravados, r.recusados);
-    std::printf("verificar-enderecos (só leitura): %.2f s\n", leitura);
+    if (leitura) std::printf("verificar-enderecos (só leitura): %.2f s\n", tempoLeitura);
     std::printf("ajustar-enderecos: %.2f s\n", tempo);
     std::printf("AJUSTAR=%.3f\nGRAVADOS=%ld\n", tempo, r.gravados);
     return r.recusados == 0 && frente.mensagens == 0 ? 0 : 1;
