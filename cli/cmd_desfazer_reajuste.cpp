@@ -33,7 +33,7 @@ int run(CommandContext& ctx)
     ToolContext tc{s, ui};
     DesfazerReajuste tool(tc);
     tool.desfazer(idPlano, dia);
-    return tool.recusados() == 0 ? 0 : 1;
+    return tool.recusados() == 0 ? 0 : kSaidaFalhas;
 }
 
 CommandRegistration reg{"desfazer-reajuste",

@@ -29,7 +29,7 @@ int run(CommandContext& ctx)
     ToolContext tc{sessao(ctx), ui};
     EnderecosCobranca tool(tc, ctx.startup->registro());
     const auto r = Ajustar ? tool.ajustar(*inicial, *final_) : tool.verificar(*inicial, *final_);
-    return r.recusados == 0 ? 0 : 1;
+    return r.recusados == 0 ? 0 : kSaidaFalhas;
 }
 
 CommandRegistration ajustar{"ajustar-enderecos",

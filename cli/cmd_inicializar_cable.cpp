@@ -35,7 +35,7 @@ int run(CommandContext& ctx)
     Saida ui(ctx);
     ToolContext tc{sessao(ctx), ui};
     InicializarCable tool(tc, ctx.startup->registro());
-    return tool.inicializar(verificar).ok() ? 0 : 1;
+    return tool.inicializar(verificar).ok() ? 0 : kSaidaFalhas;
 }
 
 CommandRegistration reg{"inicializar-cable",

@@ -32,7 +32,7 @@ int run(CommandContext& ctx)
     ToolContext tc{s, ui};
     MudarPlano tool(tc);
     tool.mudar(idOrigem, idDestino);
-    return tool.recusados() == 0 ? 0 : 1;
+    return tool.recusados() == 0 ? 0 : kSaidaFalhas;
 }
 
 CommandRegistration reg{"mudar-plano", "Mudar Assinantes de Plano: os contratos de um plano passam a outro", &run};

@@ -149,7 +149,7 @@ has "inicializar" out "A inicialização do banco de dados foi concluida com suc
 equal "inicializar accounts" "$(valor 'SELECT COUNT(*) || MIN(ID_PLANOCONTA) FROM CTR_PLANOCONTAS;')" "69500001"
 run "inicializar again" 0 inicializar-cable
 equal "nothing more" "$(valor 'SELECT COUNT(*) FROM CTR_PLANOCONTAS;')" "69"
-run "inicializar --sem-verificar" 1 inicializar-cable --sem-verificar
+run "inicializar --sem-verificar" 3 inicializar-cable --sem-verificar
 grep -qF "69 das 69 contas do plano de contas não foram criadas." "$WORK/err" || fail "inicializar --sem-verificar: no warning"
 run "inicializar bad option" 2 inicializar-cable --verificar
 
