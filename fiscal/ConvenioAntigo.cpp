@@ -207,7 +207,7 @@ void lerLinhaControle(std::string_view linha, ControleAntigo& r) {
 }
 
 bool ieVaziaOuZeros(const std::string& ie) {
-    for (char ch : trim(ie))
+    for (char ch : ie)
         if (ch != '0') return false;
     return true;
 }
