@@ -337,7 +337,8 @@ std::string TConvenio115::RegistroDestinatario(const TConvenio115Mestre& m) cons
     r += PadEsquerda(inteiro(Modelo), 2, '0');
     r += PadEsquerda(Serie, 3, '0');
     r += PadEsquerda(inteiro(m.Numero), 9, '0');
-    r += d.CodigoMunicipio;
+    // An empty code would shorten the record; other values are the caller's seven characters.
+    r += d.CodigoMunicipio.empty() ? std::string(7, ' ') : d.CodigoMunicipio;
     r += std::string(5, ' ');
     return r;
 }

@@ -100,7 +100,7 @@ struct TConvenio115Destinatario {
     std::string Municipio;
     std::string Telefone;
     std::string CodigoAssinante;
-    std::string CodigoMunicipio;   // seven digits, written unchanged
+    std::string CodigoMunicipio;   // seven digits, written unchanged; seven blanks when empty
 };
 
 struct TConvenio115Item {

@@ -434,16 +434,28 @@ TEST(Convenio115, SeriesPadding)
     EXPECT_EQ(m.Serie, "1");
 }
 
-TEST(Convenio115, UnchangedFieldsShiftTheRecord)
+TEST(Convenio115, MunicipalityCodeKeepsTheRecordLengthWhenEmpty)
 {
-    PastaTemporaria pasta;
-    TConvenio115 c;
-    prepararComponente(c, pasta.str(), 2017, 1);
-    notaCompleta(c).Destinatario.CodigoMunicipio = "";
-    c.Gerar();
-    Entrega e = lerEntrega(c, pasta);
-    EXPECT_EQ(e.destinatario[0].size(), 287u - 7u);
-    EXPECT_EQ(e.destinatario[0].substr(e.destinatario[0].size() - 37, 5), "     ");
+    struct Caso {
+        const char* codigo;
+        size_t tamanho;
+        const char* campo19;   // positions 244-250
+    };
+    // An empty code is written as seven blanks; any other value as it stands, shifting what follows.
+    const Caso casos[] = {{"", 287, "       "}, {"3303401", 287, "3303401"}, {"33034", 285, "33034  "}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.codigo);
+        PastaTemporaria pasta;
+        TConvenio115 c;
+        prepararComponente(c, pasta.str(), 2017, 1);
+        notaCompleta(c).Destinatario.CodigoMunicipio = caso.codigo;
+        c.Gerar();
+        Entrega e = lerEntrega(c, pasta);
+        const std::string& r = e.destinatario.at(0);
+        ASSERT_EQ(r.size(), caso.tamanho);
+        EXPECT_EQ(campo(r, 244, 7), caso.campo19);
+        EXPECT_EQ(r.substr(r.size() - 32), md5Referencia(r.substr(0, r.size() - 32)));
+    }
 }
 
 TEST(Convenio115, CompletionCopiesTheFields)
