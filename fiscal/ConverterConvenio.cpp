@@ -286,31 +286,36 @@ void ConverterConvenio::preencherDestinatario(const MestreAntigo& m, TConvenio11
     }
     dest.IE = m.IE;
 
-    // The recipient of a master is the recipient line of the same number.
+    // The recipient of a master is the recipient line of the same number; without it the fields
+    // stay empty, and the phone rule still gives a number.
     const size_t linha = static_cast<size_t>(m.ID);
+    std::string contato;
     if (linha == 0 || linha > destinatarios_.size()) {
         tela_.registrar(notaTexto + W(": sem linha no arquivo Destinatario"));
-        return;
-    }
-    const DestinatarioAntigo& d = destinatarios_[linha - 1];
-    dest.RazaoSocial = trim(d.RazaoSocial);
-    dest.Logradouro = trim(d.Logradouro);
-    dest.Numero = std::to_string(d.Numero);
-    dest.Complemento = trim(d.Complemento);
-    dest.CEP = std::to_string(d.CEP);
-    dest.Bairro = trim(d.Bairro);
-    dest.UF = trim(d.UF);
-    dest.CodigoAssinante = d.CodigoAssinante;
-
-    if (const MunicipioConvenio* mun = procurarMunicipio(d.Municipio)) {
-        dest.CodigoMunicipio = mun->codigo;
-        dest.Municipio = mun->nome;
-        ddd = mun->ddd;
     } else {
-        tela_.registrar(notaTexto + W(": município '") + trim(d.Municipio) + W("' fora da tabela"));
+        const DestinatarioAntigo& d = destinatarios_[linha - 1];
+        dest.RazaoSocial = trim(d.RazaoSocial);
+        dest.Logradouro = trim(d.Logradouro);
+        dest.Numero = std::to_string(d.Numero);
+        dest.Complemento = trim(d.Complemento);
+        dest.CEP = std::to_string(d.CEP);
+        dest.Bairro = trim(d.Bairro);
+        dest.UF = trim(d.UF);
+        dest.CodigoAssinante = d.CodigoAssinante;
+        contato = d.TelefoneContato;
+
+        if (const MunicipioConvenio* mun = procurarMunicipio(d.Municipio)) {
+            dest.CodigoMunicipio = mun->codigo;
+            dest.Municipio = mun->nome;
+            ddd = mun->ddd;
+        } else {
+            tela_.registrar(notaTexto + W(": destinatário ") + trim(d.CodigoAssinante) + "/" + dest.RazaoSocial +
+                            W(", município '") + trim(d.Municipio) +
+                            W("' fora da tabela (corrija o município e converta de novo)"));
+        }
     }
 
-    std::string telefone = SoNumeros(d.TelefoneContato);
+    std::string telefone = SoNumeros(contato);
     if (ieVaziaOuZeros(telefone)) telefone = embaralhar("12345678", *fonte_);
     if (telefone.size() < 10) telefone = ddd + telefone;
     dest.Telefone = telefone;
