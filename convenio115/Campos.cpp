@@ -1,5 +1,7 @@
 #include "convenio115/Campos.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,31 +24,46 @@ std::string PadEsquerda(const std::string& texto, int n, char c)
     return std::string(w - texto.size(), c) + texto;
 }
 
+namespace {
+
+constexpr char dobrar(unsigned char u)
+{
+    if (u >= 0xC0 && u <= 0xC4) return 'A';
+    if (u == 0xC7) return 'C';
+    if (u >= 0xC8 && u <= 0xCB) return 'E';
+    if (u >= 0xCC && u <= 0xCF) return 'I';
+    if (u == 0xD1) return 'N';
+    if (u >= 0xD2 && u <= 0xD6) return 'O';
+    if (u >= 0xD9 && u <= 0xDC) return 'U';
+    if (u >= 0xE0 && u <= 0xE4) return 'a';
+    if (u == 0xE7) return 'c';
+    if (u >= 0xE8 && u <= 0xEB) return 'e';
+    if (u >= 0xEC && u <= 0xEF) return 'i';
+    if (u == 0xF1) return 'n';
+    if (u >= 0xF2 && u <= 0xF6) return 'o';
+    if (u >= 0xF9 && u <= 0xFC) return 'u';
+    if ((u < 0x20 || u > 0x7E) && u != 0x08 && u != 0x0A && u != 0x0D) return ' ';
+    return static_cast<char>(u);
+}
+
+constexpr std::array<char, 256> kPlano = [] {
+    std::array<char, 256> t{};
+    for (int u = 0; u < 256; ++u)
+        t[static_cast<size_t>(u)] = dobrar(static_cast<unsigned char>(u));
+    return t;
+}();
+
+char plano(char ch) { return kPlano[static_cast<unsigned char>(ch)]; }
+
+bool digito(char ch) { return ch >= '0' && ch <= '9'; }
+
+}  // namespace
+
 std::string TextoPlano(const std::string& texto)
 {
-    std::string r;
-    r.reserve(texto.size());
-    for (char ch : texto) {
-        unsigned char u = static_cast<unsigned char>(ch);
-        char o;
-        if (u >= 0xC0 && u <= 0xC4) o = 'A';
-        else if (u == 0xC7) o = 'C';
-        else if (u >= 0xC8 && u <= 0xCB) o = 'E';
-        else if (u >= 0xCC && u <= 0xCF) o = 'I';
-        else if (u == 0xD1) o = 'N';
-        else if (u >= 0xD2 && u <= 0xD6) o = 'O';
-        else if (u >= 0xD9 && u <= 0xDC) o = 'U';
-        else if (u >= 0xE0 && u <= 0xE4) o = 'a';
-        else if (u == 0xE7) o = 'c';
-        else if (u >= 0xE8 && u <= 0xEB) o = 'e';
-        else if (u >= 0xEC && u <= 0xEF) o = 'i';
-        else if (u == 0xF1) o = 'n';
-        else if (u >= 0xF2 && u <= 0xF6) o = 'o';
-        else if (u >= 0xF9 && u <= 0xFC) o = 'u';
-        else if ((u < 0x20 || u > 0x7E) && u != 0x08 && u != 0x0A && u != 0x0D) o = ' ';
-        else o = ch;
-        r += o;
-    }
+    std::string r(texto);
+    for (char& ch : r)
+        ch = plano(ch);
     return r;
 }
 
@@ -70,19 +87,9 @@ std::string cortar(const std::string& digitos, int n)
 
 std::string Valor(Currency v, int decimais, int n)
 {
-    int64_t raw = v.raw();
-    uint64_t a = raw < 0 ? static_cast<uint64_t>(-(raw + 1)) + 1 : static_cast<uint64_t>(raw);
-    std::string inteiro;
-    if (decimais <= 4) {
-        uint64_t div = 1;
-        for (int i = decimais; i < 4; ++i)
-            div *= 10;
-        uint64_t q = a / div + ((a % div) * 2 >= div ? 1 : 0);   // half away from zero
-        inteiro = std::to_string(q);
-    } else {
-        inteiro = std::to_string(a) + std::string(static_cast<size_t>(decimais - 4), '0');
-    }
-    return cortar(digitosValor(inteiro, decimais), n);
+    std::string r;
+    AcrescentarValor(r, v, decimais, n < 0 ? 0 : static_cast<size_t>(n));
+    return r;
 }
 
 std::string Valor(double v, int decimais, int n)
@@ -126,6 +133,129 @@ std::string Maiusculas(const std::string& texto)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return r;
+}
+
+}  // namespace mk::conv115
+
+namespace mk::conv115 {
+
+void AcrescentarDireita(std::string& r, std::string_view texto, size_t n, char c)
+{
+    if (texto.size() >= n) {
+        r.append(texto.data(), n);
+        return;
+    }
+    r.append(texto);
+    r.append(n - texto.size(), c);
+}
+
+void AcrescentarEsquerda(std::string& r, std::string_view texto, size_t n, char c)
+{
+    if (texto.size() >= n) {
+        r.append(texto.data(), n);
+        return;
+    }
+    r.append(n - texto.size(), c);
+    r.append(texto);
+}
+
+void AcrescentarTextoPlano(std::string& r, std::string_view texto, size_t n)
+{
+    const size_t k = texto.size() < n ? texto.size() : n;
+    for (size_t i = 0; i < k; ++i)
+        r += plano(texto[i]);
+    r.append(n - k, ' ');
+}
+
+void AcrescentarMaiusculas(std::string& r, std::string_view texto, size_t n)
+{
+    const size_t k = texto.size() < n ? texto.size() : n;
+    for (size_t i = 0; i < k; ++i) {
+        const char ch = texto[i];
+        r += ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    }
+    r.append(n - k, ' ');
+}
+
+void AcrescentarDigitosEsquerda(std::string& r, std::string_view texto, size_t n, char c)
+{
+    size_t total = 0;
+    for (char ch : texto)
+        total += digito(ch);
+    if (total < n)
+        r.append(n - total, c);
+    size_t postos = 0;
+    for (size_t i = 0; i < texto.size() && postos < n; ++i)
+        if (digito(texto[i])) {
+            r += texto[i];
+            ++postos;
+        }
+}
+
+void AcrescentarDigitosDireita(std::string& r, std::string_view texto, size_t n, char c)
+{
+    size_t postos = 0;
+    for (size_t i = 0; i < texto.size() && postos < n; ++i)
+        if (digito(texto[i])) {
+            r += texto[i];
+            ++postos;
+        }
+    r.append(n - postos, c);
+}
+
+void AcrescentarInteiro(std::string& r, int64_t v, size_t n, char c)
+{
+    char b[24];
+    const auto fim = std::to_chars(b, b + sizeof b, v).ptr;
+    AcrescentarEsquerda(r, std::string_view(b, static_cast<size_t>(fim - b)), n, c);
+}
+
+void AcrescentarValor(std::string& r, Currency v, int decimais, size_t n)
+{
+    const int64_t raw = v.raw();
+    const uint64_t a = raw < 0 ? static_cast<uint64_t>(-(raw + 1)) + 1 : static_cast<uint64_t>(raw);
+    char b[64];
+    char* const inicio0 = b + 24;
+    char* fim;
+    if (decimais <= 4) {
+        uint64_t div = 1;
+        for (int i = decimais; i < 4; ++i)
+            div *= 10;
+        const uint64_t q = a / div + ((a % div) * 2 >= div ? 1 : 0);   // half away from zero
+        fim = std::to_chars(inicio0, b + sizeof b, q).ptr;
+    } else {
+        fim = std::to_chars(inicio0, b + sizeof b, a).ptr;
+        for (int i = 4; i < decimais && fim < b + sizeof b; ++i)
+            *fim++ = '0';
+    }
+    // At least one digit before the decimals ("0,50" -> "050").
+    char* inicio = inicio0;
+    const size_t minimo = static_cast<size_t>(decimais) + 1;
+    while (static_cast<size_t>(fim - inicio) < minimo && inicio > b)
+        *--inicio = '0';
+    AcrescentarEsquerda(r, std::string_view(inicio, static_cast<size_t>(fim - inicio)), n, '0');
+}
+
+void AcrescentarValor(std::string& r, double v, int decimais, size_t n)
+{
+    if (v == 0.0) {
+        r.append(n, '0');   // only zeros, whatever the decimals
+        return;
+    }
+    r += Valor(v, decimais, static_cast<int>(n));
+}
+
+void AcrescentarData(std::string& r, const DateTime& d)
+{
+    const DateTime x = d.isNull() ? DateTime::fromDayNumber(0) : d;
+    if (x.year < 0 || x.year > 9999 || x.month < 0 || x.month > 99 || x.day < 0 || x.day > 99) {
+        r += Data(d);
+        return;
+    }
+    char b[8] = {char('0' + x.year / 1000), char('0' + x.year / 100 % 10), char('0' + x.year / 10 % 10),
+                 char('0' + x.year % 10),   char('0' + x.month / 10),      char('0' + x.month % 10),
+                 char('0' + x.day / 10),    char('0' + x.day % 10)};
+    r.append(b, 8);
 }
 
 }  // namespace mk::conv115

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,142 +205,226 @@ std::string TConvenio115::NomeArquivoDestinatario() const { return nomeArquivo('
 
 // ---------------------------------------------------------------- records
 
-std::string TConvenio115::AutenticacaoDocumento(const TConvenio115Mestre& m)
+// MD5 through one reusable digest context; appends 32 upper-case hexadecimal digits.
+class TConvenio115::Digest {
+public:
+    Digest() : md_(EVP_MD_fetch(nullptr, "md5", nullptr)), ctx_(EVP_MD_CTX_new())
+    {
+        if (!md_ || !ctx_) {
+            liberar();
+            throw Error("Falha ao calcular o MD5.");
+        }
+    }
+    ~Digest() { liberar(); }
+    Digest(const Digest&) = delete;
+    Digest& operator=(const Digest&) = delete;
+
+    void acrescentar(std::string& r, const char* dados, size_t tamanho)
+    {
+        unsigned char d[EVP_MAX_MD_SIZE];
+        unsigned int n = 0;
+        if (EVP_DigestInit_ex(ctx_, md_, nullptr) != 1 || EVP_DigestUpdate(ctx_, dados, tamanho) != 1 ||
+            EVP_DigestFinal_ex(ctx_, d, &n) != 1)
+            throw Error("Falha ao calcular o MD5.");
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        char h[2 * EVP_MAX_MD_SIZE];
+        for (unsigned int i = 0; i < n; ++i) {
+            h[2 * i] = kHex[d[i] >> 4];
+            h[2 * i + 1] = kHex[d[i] & 0x0F];
+        }
+        r.append(h, 2 * n);
+    }
+
+private:
+    void liberar()
+    {
+        EVP_MD_CTX_free(ctx_);
+        EVP_MD_free(md_);
+    }
+    EVP_MD* md_;
+    EVP_MD_CTX* ctx_;
+};
+
+namespace {
+
+void acrescentarEnum(std::string& r, int v, int maximo, const char* campo)
 {
-    std::string t = PadEsquerda(SoNumeros(m.Destinatario.CNPJCPF), 14, '0') +
-                    PadEsquerda(inteiro(m.Numero), 9, '0') + Valor(m.ValorTotal, 2, 12) +
-                    Valor(m.BCICMS, 2, 12) + Valor(m.ICMS, 2, 12);
-    if (aPartirDe2017(m.DataEmissao))
-        t += Data(m.DataEmissao) + PadEsquerda(SoNumeros(m.CnpjEmitente), 14, '0');
-    return upperCase(md5Hex(t));
+    r += enumInteiro(v, maximo, campo);
 }
 
-std::string TConvenio115::RegistroMestre(const TConvenio115Mestre& m) const
+}  // namespace
+
+void TConvenio115::autenticacaoDocumento(std::string& r, const TConvenio115Mestre& m, Digest& md5)
 {
-    const bool novo = Layout() == TLayoutConv115::Novo;
-    const TConvenio115Destinatario& d = m.Destinatario;
+    std::string t;
+    t.reserve(96);
+    AcrescentarDigitosEsquerda(t, m.Destinatario.CNPJCPF.get(), 14, '0');
+    AcrescentarInteiro(t, m.Numero, 9, '0');
+    AcrescentarValor(t, m.ValorTotal, 2, 12);
+    AcrescentarValor(t, m.BCICMS, 2, 12);
+    AcrescentarValor(t, m.ICMS, 2, 12);
+    if (aPartirDe2017(m.DataEmissao)) {
+        AcrescentarData(t, m.DataEmissao);
+        AcrescentarDigitosEsquerda(t, m.CnpjEmitente, 14, '0');
+    }
+    md5.acrescentar(r, t.data(), t.size());
+}
+
+std::string TConvenio115::AutenticacaoDocumento(const TConvenio115Mestre& m)
+{
+    Digest md5;
     std::string r;
-    r += PadEsquerda(SoNumeros(d.CNPJCPF), 14, '0');
+    autenticacaoDocumento(r, m, md5);
+    return r;
+}
+
+void TConvenio115::registroMestre(std::string& r, const TConvenio115Mestre& m, bool novo, Digest& md5) const
+{
+    const TConvenio115Destinatario& d = m.Destinatario;
+    AcrescentarDigitosEsquerda(r, d.CNPJCPF.get(), 14, '0');
     r += inscricao(d.IE);
-    r += PadDireita(TextoPlano(d.RazaoSocial), 35, ' ');
-    r += PadDireita(Maiusculas(d.UF), 2, ' ');
-    r += novo ? "0" : enumInteiro(static_cast<int>(m.ClasseConsumo), 6, "Classe de consumo inválida: ");
-    r += enumInteiro(static_cast<int>(m.TipoUtilizacao.get()), 6, "Tipo de utilização inválido: ");
+    AcrescentarTextoPlano(r, d.RazaoSocial, 35);
+    AcrescentarMaiusculas(r, d.UF, 2);
+    if (novo)
+        r += '0';
+    else
+        acrescentarEnum(r, static_cast<int>(m.ClasseConsumo), 6, "Classe de consumo inválida: ");
+    acrescentarEnum(r, static_cast<int>(m.TipoUtilizacao.get()), 6, "Tipo de utilização inválido: ");
     r += "00";
-    r += PadDireita(d.CodigoAssinante, 12, ' ');
-    r += Data(m.DataEmissao);
-    r += PadEsquerda(inteiro(m.Modelo), 2, '0');
-    r += PadEsquerda(m.Serie, 3, ' ');
-    r += PadEsquerda(inteiro(m.Numero), 9, '0');
-    r += AutenticacaoDocumento(m);
-    r += Valor(m.ValorTotal, 2, 12);
-    r += Valor(m.BCICMS, 2, 12);
-    r += Valor(m.ICMS, 2, 12);
-    r += Valor(m.OperacoesIsentas, 2, 12);
-    r += Valor(m.OutrosValores, 2, 12);
+    AcrescentarDireita(r, d.CodigoAssinante, 12, ' ');
+    AcrescentarData(r, m.DataEmissao);
+    AcrescentarInteiro(r, m.Modelo, 2, '0');
+    AcrescentarEsquerda(r, m.Serie, 3, ' ');
+    AcrescentarInteiro(r, m.Numero, 9, '0');
+    autenticacaoDocumento(r, m, md5);
+    AcrescentarValor(r, m.ValorTotal, 2, 12);
+    AcrescentarValor(r, m.BCICMS, 2, 12);
+    AcrescentarValor(r, m.ICMS, 2, 12);
+    AcrescentarValor(r, m.OperacoesIsentas, 2, 12);
+    AcrescentarValor(r, m.OutrosValores, 2, 12);
     r += CodigoSituacao(m.Situacao);
     r += m.AnoMesApuracao;
-    r += PadEsquerda(inteiro(m.ReferenciaItem), 9, '0');
-    r += PadDireita(m.TerminalTelefonico, 12, ' ');
+    AcrescentarInteiro(r, m.ReferenciaItem, 9, '0');
+    AcrescentarDireita(r, m.TerminalTelefonico, 12, ' ');
     if (!novo) {
-        r += std::string(5, ' ');
-        return r;
+        r.append(5, ' ');
+        return;
     }
     r += inteiro(m.TipoDocumento + 1);
     r += codigo99(static_cast<int>(m.TipoAssinante.get()), 9, "Tipo de assinante inválido: ");
     r += "00";
-    r += PadEsquerda(m.TerminalPrincipal, 12, ' ');
-    r += PadEsquerda(SoNumeros(m.CnpjEmitente), 14, '0');
-    r += PadDireita(m.NumeroFatura, 20, ' ');
-    r += Valor(m.OutrosValores, 2, 12);
-    r += "00000000";
-    r += "00000000";
-    r += std::string(50, ' ');
-    r += "00000000";
-    r += PadDireita(m.InformacoesAdicionais, 30, ' ');
-    r += std::string(5, ' ');
+    AcrescentarEsquerda(r, m.TerminalPrincipal, 12, ' ');
+    AcrescentarDigitosEsquerda(r, m.CnpjEmitente, 14, '0');
+    AcrescentarDireita(r, m.NumeroFatura, 20, ' ');
+    AcrescentarValor(r, m.OutrosValores, 2, 12);
+    r.append(16, '0');   // previous and current reading dates
+    r.append(50, ' ');
+    r.append(8, '0');
+    AcrescentarDireita(r, m.InformacoesAdicionais, 30, ' ');
+    r.append(5, ' ');
+}
+
+void TConvenio115::registroItem(std::string& r, const TConvenio115Item& i, bool novo) const
+{
+    const size_t quantidade = novo ? 12 : 11;
+    AcrescentarDigitosEsquerda(r, i.CNPJCPF, 14, '0');
+    AcrescentarMaiusculas(r, i.UF, 2);
+    if (novo)
+        r += '0';
+    else
+        acrescentarEnum(r, static_cast<int>(i.ClasseConsumo), 6, "Classe de consumo inválida: ");
+    acrescentarEnum(r, static_cast<int>(i.TipoUtilizacao), 6, "Tipo de utilização inválido: ");
+    r += "00";
+    AcrescentarData(r, i.DataEmissao);
+    AcrescentarInteiro(r, i.Modelo, 2, '0');
+    AcrescentarEsquerda(r, i.Serie, 3, ' ');
+    AcrescentarInteiro(r, i.Numero, 9, '0');
+    AcrescentarEsquerda(r, i.CFOP, 4, '0');
+    AcrescentarInteiro(r, i.Ordem, 3, '0');
+    AcrescentarDireita(r, i.CodigoServico, 10, ' ');
+    AcrescentarTextoPlano(r, i.DescricaoServico, 40);
+    AcrescentarEsquerda(r, i.CodigoClassificacao.get(), 4, '0');
+    AcrescentarDireita(r, i.Unidade, 6, ' ');
+    AcrescentarValor(r, i.QuantidadeContratada, 3, quantidade);
+    AcrescentarValor(r, i.QuantidadePrestada, 3, quantidade);
+    AcrescentarValor(r, i.Total, 2, 11);
+    AcrescentarValor(r, i.Desconto, 2, 11);
+    AcrescentarValor(r, i.Acrescimos, 2, 11);
+    AcrescentarValor(r, i.BCICMS, 2, 11);
+    AcrescentarValor(r, i.ICMS, 2, 11);
+    AcrescentarValor(r, i.OperacoesIsentas, 2, 11);
+    AcrescentarValor(r, i.OutrosValores, 2, 11);
+    AcrescentarValor(r, i.AliquotaICMS, 2, 4);
+    r += CodigoSituacao(i.Situacao);
+    r += i.AnoMesApuracao;
+    if (!novo) {
+        r.append(5, ' ');
+        return;
+    }
+    AcrescentarEsquerda(r, i.NumeroContrato, 15, ' ');
+    AcrescentarValor(r, i.QuantidadeFaturada, 3, 12);
+    AcrescentarValor(r, i.Tarifa, 6, 11);
+    AcrescentarValor(r, i.AliquotaPIS, 4, 6);
+    AcrescentarValor(r, i.PIS, 4, 11);
+    AcrescentarValor(r, i.AliquotaCOFINS, 4, 6);
+    AcrescentarValor(r, i.COFINS, 4, 11);
+    r += i.DescontoJudicial ? 'J' : ' ';
+    r += codigo99(static_cast<int>(i.TipoIsencao), 8, "Tipo de isenção inválido: ");
+    r.append(5, ' ');
+}
+
+void TConvenio115::registroDestinatario(std::string& r, const TConvenio115Mestre& m, bool novo) const
+{
+    const TConvenio115Destinatario& d = m.Destinatario;
+    AcrescentarDigitosEsquerda(r, d.CNPJCPF.get(), 14, '0');
+    r += inscricao(d.IE);
+    AcrescentarTextoPlano(r, d.RazaoSocial, 35);
+    AcrescentarTextoPlano(r, d.Logradouro, 45);
+    AcrescentarDigitosEsquerda(r, d.Numero, 5, '0');
+    AcrescentarTextoPlano(r, d.Complemento, 15);
+    AcrescentarDigitosEsquerda(r, d.CEP, 8, '0');
+    AcrescentarTextoPlano(r, d.Bairro, 15);
+    AcrescentarDireita(r, d.Municipio, 30, ' ');
+    AcrescentarMaiusculas(r, d.UF, 2);
+    AcrescentarDigitosDireita(r, d.Telefone, 12, ' ');
+    AcrescentarDireita(r, d.CodigoAssinante, 12, ' ');
+    AcrescentarDireita(r, m.TerminalTelefonico, 12, ' ');
+    AcrescentarMaiusculas(r, m.UFTerminal, 2);
+    if (!novo) {
+        r.append(5, ' ');
+        return;
+    }
+    AcrescentarData(r, m.DataEmissao);
+    AcrescentarInteiro(r, Modelo, 2, '0');
+    AcrescentarEsquerda(r, Serie, 3, '0');
+    AcrescentarInteiro(r, m.Numero, 9, '0');
+    // An empty code would shorten the record; other values are the caller's seven characters.
+    if (d.CodigoMunicipio.empty())
+        r.append(7, ' ');
+    else
+        r += d.CodigoMunicipio;
+    r.append(5, ' ');
+}
+
+std::string TConvenio115::RegistroMestre(const TConvenio115Mestre& m) const
+{
+    Digest md5;
+    std::string r;
+    registroMestre(r, m, Layout() == TLayoutConv115::Novo, md5);
     return r;
 }
 
 std::string TConvenio115::RegistroItem(const TConvenio115Item& i) const
 {
-    const bool novo = Layout() == TLayoutConv115::Novo;
-    const int quantidade = novo ? 12 : 11;
     std::string r;
-    r += PadEsquerda(SoNumeros(i.CNPJCPF), 14, '0');
-    r += PadDireita(Maiusculas(i.UF), 2, ' ');
-    r += novo ? "0" : enumInteiro(static_cast<int>(i.ClasseConsumo), 6, "Classe de consumo inválida: ");
-    r += enumInteiro(static_cast<int>(i.TipoUtilizacao), 6, "Tipo de utilização inválido: ");
-    r += "00";
-    r += Data(i.DataEmissao);
-    r += PadEsquerda(inteiro(i.Modelo), 2, '0');
-    r += PadEsquerda(i.Serie, 3, ' ');
-    r += PadEsquerda(inteiro(i.Numero), 9, '0');
-    r += PadEsquerda(i.CFOP, 4, '0');
-    r += PadEsquerda(inteiro(i.Ordem), 3, '0');
-    r += PadDireita(i.CodigoServico, 10, ' ');
-    r += PadDireita(TextoPlano(i.DescricaoServico), 40, ' ');
-    r += PadEsquerda(i.CodigoClassificacao, 4, '0');
-    r += PadDireita(i.Unidade, 6, ' ');
-    r += Valor(i.QuantidadeContratada, 3, quantidade);
-    r += Valor(i.QuantidadePrestada, 3, quantidade);
-    r += Valor(i.Total, 2, 11);
-    r += Valor(i.Desconto, 2, 11);
-    r += Valor(i.Acrescimos, 2, 11);
-    r += Valor(i.BCICMS, 2, 11);
-    r += Valor(i.ICMS, 2, 11);
-    r += Valor(i.OperacoesIsentas, 2, 11);
-    r += Valor(i.OutrosValores, 2, 11);
-    r += Valor(i.AliquotaICMS, 2, 4);
-    r += CodigoSituacao(i.Situacao);
-    r += i.AnoMesApuracao;
-    if (!novo) {
-        r += std::string(5, ' ');
-        return r;
-    }
-    r += PadEsquerda(i.NumeroContrato, 15, ' ');
-    r += Valor(i.QuantidadeFaturada, 3, 12);
-    r += Valor(i.Tarifa, 6, 11);
-    r += Valor(i.AliquotaPIS, 4, 6);
-    r += Valor(i.PIS, 4, 11);
-    r += Valor(i.AliquotaCOFINS, 4, 6);
-    r += Valor(i.COFINS, 4, 11);
-    r += i.DescontoJudicial ? "J" : " ";
-    r += codigo99(static_cast<int>(i.TipoIsencao), 8, "Tipo de isenção inválido: ");
-    r += std::string(5, ' ');
+    registroItem(r, i, Layout() == TLayoutConv115::Novo);
     return r;
 }
 
 std::string TConvenio115::RegistroDestinatario(const TConvenio115Mestre& m) const
 {
-    const bool novo = Layout() == TLayoutConv115::Novo;
-    const TConvenio115Destinatario& d = m.Destinatario;
     std::string r;
-    r += PadEsquerda(SoNumeros(d.CNPJCPF), 14, '0');
-    r += inscricao(d.IE);
-    r += PadDireita(TextoPlano(d.RazaoSocial), 35, ' ');
-    r += PadDireita(TextoPlano(d.Logradouro), 45, ' ');
-    r += PadEsquerda(SoNumeros(d.Numero), 5, '0');
-    r += PadDireita(TextoPlano(d.Complemento), 15, ' ');
-    r += PadEsquerda(SoNumeros(d.CEP), 8, '0');
-    r += PadDireita(TextoPlano(d.Bairro), 15, ' ');
-    r += PadDireita(d.Municipio, 30, ' ');
-    r += PadDireita(Maiusculas(d.UF), 2, ' ');
-    r += PadDireita(SoNumeros(d.Telefone), 12, ' ');
-    r += PadDireita(d.CodigoAssinante, 12, ' ');
-    r += PadDireita(m.TerminalTelefonico, 12, ' ');
-    r += PadDireita(Maiusculas(m.UFTerminal), 2, ' ');
-    if (!novo) {
-        r += std::string(5, ' ');
-        return r;
-    }
-    r += Data(m.DataEmissao);
-    r += PadEsquerda(inteiro(Modelo), 2, '0');
-    r += PadEsquerda(Serie, 3, '0');
-    r += PadEsquerda(inteiro(m.Numero), 9, '0');
-    // An empty code would shorten the record; other values are the caller's seven characters.
-    r += d.CodigoMunicipio.empty() ? std::string(7, ' ') : d.CodigoMunicipio;
-    r += std::string(5, ' ');
+    registroDestinatario(r, m, Layout() == TLayoutConv115::Novo);
     return r;
 }
 
@@ -356,21 +441,41 @@ std::string erroArquivo(const std::string& caminho, int erro)
 // any failure removes what this generation created and puts back the files it displaced.
 class Entrega {
 public:
-    struct Arquivo {
-        std::string destino;
-        std::string conteudo;
-        std::string temporario;
-        std::string reserva;      // previous file with the same name, moved aside
-        bool colocado = false;
-    };
-
-    explicit Entrega(std::vector<Arquivo> arquivos) : arquivos_(std::move(arquivos)) {}
+    explicit Entrega(const std::vector<std::string>& destinos)
+    {
+        try {
+            arquivos_.resize(destinos.size());
+            for (size_t k = 0; k < destinos.size(); ++k) {
+                Arquivo& a = arquivos_[k];
+                a.destino = destinos[k];
+                a.temporario = reservarNome(a.destino, a.fd);
+                mode_t mascara = ::umask(0);
+                ::umask(mascara);
+                if (::fchmod(a.fd, 0666 & ~mascara) != 0)
+                    throw FileError(erroArquivo(a.destino, errno));
+                a.buffer.reserve(kBuffer + 1024);
+            }
+        } catch (...) {
+            desfazer();
+            throw;
+        }
+    }
     ~Entrega() { desfazer(); }
+    Entrega(const Entrega&) = delete;
+    Entrega& operator=(const Entrega&) = delete;
 
-    void gravar()
+    // Buffer of a file; a full buffer goes to disk at the next linhaCompleta.
+    std::string& buffer(size_t k) { return arquivos_[k].buffer; }
+    void linhaCompleta(size_t k)
+    {
+        if (arquivos_[k].buffer.size() >= kBuffer)
+            descarregar(arquivos_[k]);
+    }
+
+    void concluir()
     {
         for (Arquivo& a : arquivos_)
-            escreverTemporario(a);
+            fechar(a);
         for (Arquivo& a : arquivos_)
             afastarAnterior(a);
         for (Arquivo& a : arquivos_) {
@@ -388,6 +493,16 @@ public:
     }
 
 private:
+    static constexpr size_t kBuffer = size_t(1) << 20;
+
+    struct Arquivo {
+        std::string destino;
+        std::string temporario;
+        std::string reserva;      // previous file with the same name, moved aside
+        bool colocado = false;
+        int fd = -1;
+        std::string buffer;
+    };
     std::vector<Arquivo> arquivos_;
 
     static std::string reservarNome(const std::string& destino, int& fd)
@@ -404,35 +519,32 @@ private:
         return std::string(buf.data());
     }
 
-    static void escreverTemporario(Arquivo& a)
+    static void descarregar(Arquivo& a)
     {
-        int fd = -1;
-        a.temporario = reservarNome(a.destino, fd);
-        mode_t mascara = ::umask(0);
-        ::umask(mascara);
-        bool ok = ::fchmod(fd, 0666 & ~mascara) == 0;
-        const char* p = a.conteudo.data();
-        size_t falta = a.conteudo.size();
-        while (ok && falta > 0) {
-            ssize_t n = ::write(fd, p, falta);
+        const char* p = a.buffer.data();
+        size_t falta = a.buffer.size();
+        while (falta > 0) {
+            ssize_t n = ::write(a.fd, p, falta);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
+            if (n <= 0)
+                throw FileError(erroArquivo(a.destino, n < 0 ? errno : EIO));
             p += n;
             falta -= static_cast<size_t>(n);
         }
-        if (ok)
-            ok = ::fsync(fd) == 0;
-        int erro = errno;
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            erro = errno;
-        }
-        if (!ok)
-            throw FileError(erroArquivo(a.destino, erro));
+        a.buffer.clear();
+    }
+
+    static void fechar(Arquivo& a)
+    {
+        descarregar(a);
+        std::string().swap(a.buffer);
+        if (::fsync(a.fd) != 0)
+            throw FileError(erroArquivo(a.destino, errno));
+        const int fd = a.fd;
+        a.fd = -1;
+        if (::close(fd) != 0)
+            throw FileError(erroArquivo(a.destino, errno));
     }
 
     static void afastarAnterior(Arquivo& a)
@@ -454,25 +566,163 @@ private:
     void desfazer() noexcept
     {
         for (Arquivo& a : arquivos_) {
+            if (a.fd >= 0)
+                ::close(a.fd);
+            a.fd = -1;
             if (a.colocado)
                 ::unlink(a.destino.c_str());
             if (!a.reserva.empty())
                 std::rename(a.reserva.c_str(), a.destino.c_str());
             if (!a.temporario.empty())
                 ::unlink(a.temporario.c_str());
+            a.colocado = false;
+            a.reserva.clear();
+            a.temporario.clear();
         }
     }
 };
 
-std::string juntar(const std::vector<TConvenio115AssinaturaMD5>& linhas)
+enum : size_t { kMestre = 0, kItem = 1, kDestinatario = 2 };
+
+}  // namespace
+
+struct TConvenio115Gravacao::Estado {
+    const TConvenio115& convenio;
+    bool novo;
+    Entrega entrega;
+    TConvenio115::Digest md5;
+    int64_t proximoItem = 1;
+    int64_t documentos = 0;
+
+    Estado(const TConvenio115& c, const std::vector<std::string>& destinos)
+        : convenio(c), novo(c.Layout() == TLayoutConv115::Novo), entrega(destinos)
+    {
+    }
+
+    // The record text, then its code (line breaks of the text written as spaces), then CR LF.
+    template <class Montar>
+    void linha(size_t arquivo, Montar&& montar)
+    {
+        std::string& b = entrega.buffer(arquivo);
+        const size_t inicio = b.size();
+        montar(b);
+        for (size_t k = inicio; k < b.size(); ++k)
+            if (b[k] == '\r' || b[k] == '\n')
+                b[k] = ' ';
+        md5.acrescentar(b, b.data() + inicio, b.size() - inicio);
+        b += "\r\n";
+        entrega.linhaCompleta(arquivo);
+    }
+};
+
+namespace {
+
+std::vector<std::string> destinos(const TConvenio115& c)
 {
-    std::string r;
-    for (const auto& l : linhas)
-        r += l.Linha() + "\r\n";
-    return r;
+    if (c.SalvarEm.get().empty())
+        throw Error(W("Pasta não informada para gravar os arquivos!"));
+    const std::string& pasta = c.SalvarEm.get();
+    return {pasta + c.NomeArquivoMestre(), pasta + c.NomeArquivoItem(), pasta + c.NomeArquivoDestinatario()};
 }
 
 }  // namespace
+
+TConvenio115Gravacao::TConvenio115Gravacao(const TConvenio115& convenio)
+    : e_(std::make_unique<Estado>(convenio, destinos(convenio)))
+{
+}
+
+TConvenio115Gravacao::~TConvenio115Gravacao() = default;
+
+namespace {
+
+[[noreturn]] void interrompida()
+{
+    throw Error(W("A gravação foi interrompida por uma falha anterior."));
+}
+
+}  // namespace
+
+void TConvenio115Gravacao::Gravar(TConvenio115Mestre& m)
+{
+    if (!e_)
+        interrompida();
+    if (e_->convenio.Ordernar)
+        throw Error(W("A ordenação por número exige todos os documentos: gere com Gerar."));
+    e_->convenio.ValidarMestre(m);
+    e_->convenio.CompletarMestre(m, e_->proximoItem);
+    Escrever(m);
+}
+
+void TConvenio115Gravacao::Escrever(const TConvenio115Mestre& m)
+{
+    if (!e_)
+        interrompida();
+    Estado& e = *e_;
+    const TConvenio115& c = e.convenio;
+    // A failure in the middle of a document leaves a partial line: nothing more may be written.
+    try {
+        e.linha(kMestre, [&](std::string& r) { c.registroMestre(r, m, e.novo, e.md5); });
+        for (const TConvenio115Item& i : m.Itens)
+            e.linha(kItem, [&](std::string& r) { c.registroItem(r, i, e.novo); });
+        e.linha(kDestinatario, [&](std::string& r) { c.registroDestinatario(r, m, e.novo); });
+    } catch (...) {
+        e_.reset();
+        throw;
+    }
+    ++e.documentos;
+}
+
+void TConvenio115Gravacao::Concluir()
+{
+    if (!e_)
+        interrompida();
+    if (e_->documentos == 0)
+        throw Error(W("Nenhum registro Mestre informado!"));
+    e_->entrega.concluir();
+}
+
+int64_t TConvenio115Gravacao::Documentos() const { return e_ ? e_->documentos : 0; }
+int64_t TConvenio115Gravacao::Itens() const { return e_ ? e_->proximoItem - 1 : 0; }
+
+// ---------------------------------------------------------------- generation
+
+void TConvenio115::ValidarMestre(const TConvenio115Mestre& m) const
+{
+    auto falha = [&](const char* texto) {
+        return Error(W(texto) + inteiro(m.Numero) + " - Cliente: " + m.Destinatario.CodigoAssinante + "/" +
+                     m.Destinatario.RazaoSocial);
+    };
+    if (m.Itens.empty())
+        throw falha("Detalhe não informado para a Nota Fiscal: ");
+    if (Ano < 2017) {
+        if (m.ClasseConsumo == TClasseConsumoConv115::SemClassificacao)
+            throw falha("Tipo de assinante inválido para a Nota Fiscal: ");
+        if (m.TipoAssinante.get() == TTipoAssinanteConv115::SemClassificacao)
+            throw falha("Tipo de assinante inválido para a Nota Fiscal: ");
+    }
+    if (m.TipoUtilizacao.get() == TTipoUtilizacaoConv115::SemClassificacao)
+        throw falha("Tipo de utilização inválido para a Nota Fiscal: ");
+}
+
+void TConvenio115::CompletarMestre(TConvenio115Mestre& m, int64_t& proximoItem) const
+{
+    m.Modelo = Modelo;
+    m.Serie = Serie;
+    m.CnpjEmitente = CnpjEmitente;
+    m.ReferenciaItem = proximoItem;
+    for (TConvenio115Item& i : m.Itens) {
+        i.ClasseConsumo = m.ClasseConsumo;
+        i.TipoUtilizacao = m.TipoUtilizacao;
+        i.DataEmissao = m.DataEmissao;
+        i.Numero = m.Numero;
+        i.CNPJCPF = m.Destinatario.CNPJCPF;
+        i.UF = m.Destinatario.UF;
+        i.Modelo = Modelo;
+        i.Serie = Serie;
+        ++proximoItem;
+    }
+}
 
 void TConvenio115::Gerar()
 {
@@ -481,64 +731,22 @@ void TConvenio115::Gerar()
     if (Mestre.empty())
         throw Error(W("Nenhum registro Mestre informado!"));
 
-    for (const TConvenio115Mestre& m : Mestre) {
-        auto falha = [&](const char* texto) {
-            return Error(W(texto) + inteiro(m.Numero) + " - Cliente: " + m.Destinatario.CodigoAssinante +
-                         "/" + m.Destinatario.RazaoSocial);
-        };
-        if (m.Itens.empty())
-            throw falha("Detalhe não informado para a Nota Fiscal: ");
-        if (Ano < 2017) {
-            if (m.ClasseConsumo == TClasseConsumoConv115::SemClassificacao)
-                throw falha("Tipo de assinante inválido para a Nota Fiscal: ");
-            if (m.TipoAssinante.get() == TTipoAssinanteConv115::SemClassificacao)
-                throw falha("Tipo de assinante inválido para a Nota Fiscal: ");
-        }
-        if (m.TipoUtilizacao.get() == TTipoUtilizacaoConv115::SemClassificacao)
-            throw falha("Tipo de utilização inválido para a Nota Fiscal: ");
-    }
+    for (const TConvenio115Mestre& m : Mestre)
+        ValidarMestre(m);
 
     int64_t contador = 1;
-    for (TConvenio115Mestre& m : Mestre) {
-        m.Modelo = Modelo;
-        m.Serie = Serie;
-        m.CnpjEmitente = CnpjEmitente;
-        m.ReferenciaItem = contador;
-        for (TConvenio115Item& i : m.Itens) {
-            i.ClasseConsumo = m.ClasseConsumo;
-            i.TipoUtilizacao = m.TipoUtilizacao;
-            i.DataEmissao = m.DataEmissao;
-            i.Numero = m.Numero;
-            i.CNPJCPF = m.Destinatario.CNPJCPF;
-            i.UF = m.Destinatario.UF;
-            i.Modelo = Modelo;
-            i.Serie = Serie;
-            ++contador;
-        }
-    }
+    for (TConvenio115Mestre& m : Mestre)
+        CompletarMestre(m, contador);
 
     if (Ordernar) {
         auto& v = Mestre.itens();
         std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a->Numero < b->Numero; });
     }
 
-    std::vector<TConvenio115AssinaturaMD5> mestres, itens, destinatarios;
-    for (const TConvenio115Mestre& m : Mestre) {
-        mestres.push_back(AssinarRegistro(RegistroMestre(m)));
-        for (const TConvenio115Item& i : m.Itens)
-            itens.push_back(AssinarRegistro(RegistroItem(i)));
-        destinatarios.push_back(AssinarRegistro(RegistroDestinatario(m)));
-    }
-
-    const std::string& pasta = SalvarEm.get();
-    std::vector<Entrega::Arquivo> arquivos(3);
-    arquivos[0].destino = pasta + NomeArquivoMestre();
-    arquivos[0].conteudo = juntar(mestres);
-    arquivos[1].destino = pasta + NomeArquivoItem();
-    arquivos[1].conteudo = juntar(itens);
-    arquivos[2].destino = pasta + NomeArquivoDestinatario();
-    arquivos[2].conteudo = juntar(destinatarios);
-    Entrega(std::move(arquivos)).gravar();
+    TConvenio115Gravacao gravacao(*this);
+    for (const TConvenio115Mestre& m : Mestre)
+        gravacao.Escrever(m);
+    gravacao.Concluir();
 }
 
 }  // namespace mk
