@@ -31,26 +31,28 @@ public:
                                   std::to_string(tamanho) + W(": o arquivo não está no leiaute antigo."));
     }
 
-    std::string texto(size_t pos, size_t tam) const {
+    std::string texto(size_t pos, size_t tam) const { return std::string(vista(pos, tam)); }
+
+    std::string_view vista(size_t pos, size_t tam) const {
         if (pos - 1 >= linha_.size()) return {};
-        return std::string(linha_.substr(pos - 1, tam));
+        return linha_.substr(pos - 1, tam);
     }
 
     // Decimal integer with optional sign and surrounding blanks; anything else is refused.
     int64_t inteiro(size_t pos, size_t tam, const char* campo) const {
         int64_t v = 0;
-        if (!converter(texto(pos, tam), v)) falha(pos, tam, campo, W("' não é um valor inteiro válido."));
+        if (!converter(vista(pos, tam), v)) falha(pos, tam, campo, W("' não é um valor inteiro válido."));
         return v;
     }
 
     // Same, but 0 when the text is not a number.
     int64_t inteiroOuZero(size_t pos, size_t tam) const {
         int64_t v = 0;
-        return converter(texto(pos, tam), v) ? v : 0;
+        return converter(vista(pos, tam), v) ? v : 0;
     }
 
     bool branco(size_t pos, size_t tam) const {
-        return trim(texto(pos, tam)).empty();
+        return vista(pos, tam).find_first_not_of(" \t\r\n") == std::string_view::npos;
     }
 
     // Amount written in hundredths without separators.
@@ -63,16 +65,16 @@ public:
 
     DateTime data(size_t posAno, size_t posMes, size_t posDia, size_t inicio, size_t tam,
                   const char* campo) const {
-        const std::string t = texto(inicio, tam);
+        const std::string_view t = vista(inicio, tam);
         int64_t a = 0, m = 0, d = 0;
-        const bool ok = t.size() == tam && digitos(texto(posAno, 4), a) && digitos(texto(posMes, 2), m) &&
-                        digitos(texto(posDia, 2), d) && DateTime::isValidDate(int(a), int(m), int(d));
+        const bool ok = t.size() == tam && digitos(vista(posAno, 4), a) && digitos(vista(posMes, 2), m) &&
+                        digitos(vista(posDia, 2), d) && DateTime::isValidDate(int(a), int(m), int(d));
         if (!ok) falha(inicio, tam, campo, W("' não é uma data válida."));
         return DateTime::ofDate(int(a), int(m), int(d));
     }
 
 private:
-    static bool digitos(const std::string& t, int64_t& v) {
+    static bool digitos(std::string_view t, int64_t& v) {
         if (t.empty()) return false;
         v = 0;
         for (char c : t) {
@@ -82,7 +84,7 @@ private:
         return true;
     }
 
-    static bool converter(const std::string& t, int64_t& v) {
+    static bool converter(std::string_view t, int64_t& v) {
         size_t i = 0, f = t.size();
         while (i < f && t[i] == ' ') ++i;
         while (f > i && t[f - 1] == ' ') --f;

@@ -51,39 +51,79 @@ std::string formatar(const char* modelo, size_t atual, size_t total) {
     return b;
 }
 
-// Whole file split into lines (LF or CR LF; a last line end adds no line).
-struct ArquivoTexto {
-    std::string conteudo;
-    std::vector<std::string_view> linhas;
-};
+// Lines of a file (LF or CR LF; a last line end adds no line), read a block at a time.
+class ArquivoLinhas {
+public:
+    ArquivoLinhas(const fs::path& caminho, const std::string& nome) : caminho_(caminho), nome_(nome) {
+        std::error_code ec;
+        if (!fs::is_regular_file(caminho, ec))
+            throw FileError(W("Arquivo ") + nome + W(" não encontrado:\r") + nativoParaTexto(caminho));
+        in_.open(caminho, std::ios::binary);
+        if (!in_) falhaLeitura();
+        // The progress bar needs the number of lines first.
+        char ultimo = '\n';
+        while (encher()) {
+            for (size_t k = 0; k < buf_.size(); ++k) total_ += buf_[k] == '\n';
+            ultimo = buf_.back();
+            buf_.clear();
+        }
+        if (ultimo != '\n') ++total_;
+        if (total_ == 0)
+            throw FileError(W("O arquivo ") + nome + W(" está vazio:\r") + nativoParaTexto(caminho));
+        in_.clear();
+        in_.seekg(0);
+        if (!in_) falhaLeitura();
+    }
 
-ArquivoTexto lerArquivo(const fs::path& caminho, const std::string& nome) {
-    std::error_code ec;
-    if (!fs::is_regular_file(caminho, ec))
-        throw FileError(W("Arquivo ") + nome + W(" não encontrado:\r") + nativoParaTexto(caminho));
-    ArquivoTexto a;
-    std::ifstream in(caminho, std::ios::binary | std::ios::ate);
-    const std::streamoff tamanho = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (tamanho >= 0) {
-        a.conteudo.resize(static_cast<size_t>(tamanho));
-        in.seekg(0);
-        in.read(a.conteudo.data(), tamanho);
-    }
-    if (tamanho < 0 || !in)
-        throw FileError(W("Não foi possível ler o arquivo ") + nome + ":\r" + nativoParaTexto(caminho));
-    std::string_view resto(a.conteudo);
-    while (!resto.empty()) {
-        const size_t fim = resto.find('\n');
-        std::string_view linha = resto.substr(0, fim);
+    size_t total() const { return total_; }
+
+    // The next line without its end; false after the last one.
+    bool proxima(std::string_view& linha) {
+        for (;;) {
+            const size_t fim = buf_.find('\n', pos_);
+            if (fim != std::string::npos) {
+                linha = std::string_view(buf_).substr(pos_, fim - pos_);
+                pos_ = fim + 1;
+                break;
+            }
+            buf_.erase(0, pos_);
+            pos_ = 0;
+            if (!encher()) {
+                if (buf_.empty()) return false;
+                linha = buf_;
+                pos_ = buf_.size();
+                break;
+            }
+        }
         if (!linha.empty() && linha.back() == '\r') linha.remove_suffix(1);
-        a.linhas.push_back(linha);
-        if (fim == std::string_view::npos) break;
-        resto.remove_prefix(fim + 1);
+        return true;
     }
-    if (a.linhas.empty())
-        throw FileError(W("O arquivo ") + nome + W(" está vazio:\r") + nativoParaTexto(caminho));
-    return a;
-}
+
+private:
+    static constexpr size_t kBloco = size_t(1) << 20;
+
+    // Appends the next block; false at the end of the file.
+    bool encher() {
+        const size_t antes = buf_.size();
+        buf_.resize(antes + kBloco);
+        in_.read(buf_.data() + antes, static_cast<std::streamsize>(kBloco));
+        const size_t lidos = static_cast<size_t>(in_.gcount());
+        buf_.resize(antes + lidos);
+        if (in_.bad()) falhaLeitura();
+        return lidos > 0;
+    }
+
+    [[noreturn]] void falhaLeitura() const {
+        throw FileError(W("Não foi possível ler o arquivo ") + nome_ + ":\r" + nativoParaTexto(caminho_));
+    }
+
+    fs::path caminho_;
+    std::string nome_;
+    std::ifstream in_;
+    std::string buf_;
+    size_t pos_ = 0;
+    size_t total_ = 0;
+};
 
 [[noreturn]] void erroLinha(const std::string& nome, const fs::path& caminho, size_t linha, const std::exception& e) {
     throw ConversionError(W("Erro no arquivo ") + nome + ", linha " + std::to_string(linha) + ":\r" +
@@ -167,9 +207,11 @@ void ConverterConvenio::carregarOuFalhar(const fs::path& arquivoMestre) {
         throw FileError(W("O nome do arquivo Mestre deve terminar em NM.001:\r") + nativoParaTexto(arquivoMestre));
     arquivos_ = ArquivosConvenio::de(fs::absolute(arquivoMestre));
 
-    mestres_.clear();
-    destinatarios_.clear();
-    itens_.clear();
+    mestres_.limpar(kTamanhoLinhaMestre);
+    destinatarios_.limpar(kTamanhoLinhaDestinatario);
+    itens_.limpar(kTamanhoLinhaItem);
+    std::vector<RegraAplicada>().swap(regras_);
+    std::vector<int64_t>().swap(numerosItens_);
     carregarMestre(arquivos_.mestre);
     carregarDestinatario(arquivos_.destinatario);
     carregarItem(arquivos_.item);
@@ -183,20 +225,23 @@ void ConverterConvenio::carregarOuFalhar(const fs::path& arquivoMestre) {
 }
 
 void ConverterConvenio::carregarMestre(const fs::path& caminho) {
-    const ArquivoTexto a = lerArquivo(caminho, "Mestre");
-    const size_t total = a.linhas.size();
+    ArquivoLinhas a(caminho, "Mestre");
+    const size_t total = a.total();
     tela_.barraMaximo(static_cast<int>(total));
-    mestres_.reserve(total);
-    for (size_t n = 0; n < total; ++n) {
+    mestres_.texto.reserve(total * mestres_.tamanho);
+    regras_.reserve(total);
+    std::string_view linha;
+    for (size_t n = 0; n < total && a.proxima(linha); ++n) {
         MestreAntigo m;
         try {
-            lerLinhaMestre(a.linhas[n], m);
+            lerLinhaMestre(linha, m);
         } catch (const std::exception& e) {
             erroLinha("Mestre", caminho, n + 1, e);
         }
         m.ID = static_cast<int>(n + 1);
         aplicarRegraMestre(m, *fonte_);
-        mestres_.push_back(std::move(m));
+        mestres_.texto.append(linha);
+        regras_.push_back({std::move(m.CNPJCPF), std::move(m.IE), m.TipoAssinante});
         tela_.progresso(formatar("Carregando arquivo Mestre - %d/%d", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
@@ -204,19 +249,19 @@ void ConverterConvenio::carregarMestre(const fs::path& caminho) {
 }
 
 void ConverterConvenio::carregarDestinatario(const fs::path& caminho) {
-    const ArquivoTexto a = lerArquivo(caminho, "Destinatario");
-    const size_t total = a.linhas.size();
+    ArquivoLinhas a(caminho, "Destinatario");
+    const size_t total = a.total();
     tela_.barraMaximo(static_cast<int>(total));
-    destinatarios_.reserve(total);
-    for (size_t n = 0; n < total; ++n) {
+    destinatarios_.texto.reserve(total * destinatarios_.tamanho);
+    std::string_view linha;
+    for (size_t n = 0; n < total && a.proxima(linha); ++n) {
         DestinatarioAntigo d;
         try {
-            lerLinhaDestinatario(a.linhas[n], d);
+            lerLinhaDestinatario(linha, d);
         } catch (const std::exception& e) {
             erroLinha("Destinatario", caminho, n + 1, e);
         }
-        d.Mestre = static_cast<int>(n + 1);
-        destinatarios_.push_back(std::move(d));
+        destinatarios_.texto.append(linha);
         tela_.progresso(formatar("Carregando arquivo Destinatario - %d/%d", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
@@ -224,31 +269,74 @@ void ConverterConvenio::carregarDestinatario(const fs::path& caminho) {
 }
 
 void ConverterConvenio::carregarItem(const fs::path& caminho) {
-    const ArquivoTexto a = lerArquivo(caminho, "Item");
-    const size_t total = a.linhas.size();
+    ArquivoLinhas a(caminho, "Item");
+    const size_t total = a.total();
     tela_.barraMaximo(static_cast<int>(total));
-    itens_.reserve(total);
-    for (size_t n = 0; n < total; ++n) {
+    itens_.texto.reserve(total * itens_.tamanho);
+    numerosItens_.reserve(total);
+    std::string_view linha;
+    for (size_t n = 0; n < total && a.proxima(linha); ++n) {
         ItemAntigo i;
         try {
-            lerLinhaItem(a.linhas[n], i);
+            lerLinhaItem(linha, i);
         } catch (const std::exception& e) {
             erroLinha("Item", caminho, n + 1, e);
         }
-        i.Mestre = static_cast<int>(n + 1);
-        itens_.push_back(std::move(i));
+        itens_.texto.append(linha);
+        numerosItens_.push_back(i.Numero);
         tela_.progresso(formatar("Carregando arquivo Item - %d/%d", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
     }
 }
 
+// ---- loaded rows ----
+
+MestreAntigo ConverterConvenio::mestre(size_t k) const {
+    MestreAntigo m;
+    lerLinhaMestre(mestres_[k], m);
+    m.ID = static_cast<int>(k + 1);
+    const RegraAplicada& r = regras_.at(k);
+    m.CNPJCPF = r.CNPJCPF;
+    m.IE = r.IE;
+    m.TipoAssinante = r.TipoAssinante;
+    return m;
+}
+
+DestinatarioAntigo ConverterConvenio::destinatario(size_t k) const {
+    DestinatarioAntigo d;
+    lerLinhaDestinatario(destinatarios_[k], d);
+    d.Mestre = static_cast<int>(k + 1);
+    return d;
+}
+
+ItemAntigo ConverterConvenio::item(size_t k) const {
+    ItemAntigo i;
+    lerLinhaItem(itens_[k], i);
+    i.Mestre = static_cast<int>(k + 1);
+    return i;
+}
+
+TabelaCarregada<MestreAntigo> ConverterConvenio::mestres() const {
+    return {mestres_.size(), [this](size_t k) { return mestre(k); }};
+}
+
+TabelaCarregada<DestinatarioAntigo> ConverterConvenio::destinatarios() const {
+    return {destinatarios_.size(), [this](size_t k) { return destinatario(k); }};
+}
+
+TabelaCarregada<ItemAntigo> ConverterConvenio::itens() const {
+    return {itens_.size(), [this](size_t k) { return item(k); }};
+}
+
 void ConverterConvenio::carregarControle(const fs::path& caminho) {
     controle_.reset();
-    const ArquivoTexto a = lerArquivo(caminho, "Controle");
+    ArquivoLinhas a(caminho, "Controle");
+    std::string_view primeira;
+    a.proxima(primeira);
     ControleAntigo c;
     try {
-        lerLinhaControle(a.linhas.front(), c);
+        lerLinhaControle(primeira, c);
     } catch (const std::exception& e) {
         erroLinha("Controle", caminho, 1, e);
     }
@@ -269,8 +357,9 @@ void ConverterConvenio::prepararConvenio() {
         convenio_.Mes = MesData(controle_->DataEmissao);
     } else {
         convenio_.UF = nativoParaTexto(arquivos_.mestre.filename()).substr(0, 2);
-        convenio_.Ano = AnoData(mestres_.front().DataEmissao);
-        convenio_.Mes = MesData(mestres_.front().DataEmissao);
+        const MestreAntigo primeiro = mestre(0);
+        convenio_.Ano = AnoData(primeiro.DataEmissao);
+        convenio_.Mes = MesData(primeiro.DataEmissao);
     }
 }
 
@@ -293,7 +382,7 @@ void ConverterConvenio::preencherDestinatario(const MestreAntigo& m, TConvenio11
     if (linha == 0 || linha > destinatarios_.size()) {
         tela_.registrar(notaTexto + W(": sem linha no arquivo Destinatario"));
     } else {
-        const DestinatarioAntigo& d = destinatarios_[linha - 1];
+        const DestinatarioAntigo d = destinatario(linha - 1);
         dest.RazaoSocial = trim(d.RazaoSocial);
         dest.Logradouro = trim(d.Logradouro);
         dest.Numero = std::to_string(d.Numero);
@@ -322,7 +411,7 @@ void ConverterConvenio::preencherDestinatario(const MestreAntigo& m, TConvenio11
 }
 
 void ConverterConvenio::gerarOuFalhar() {
-    if (!botoes_.gerar || mestres_.empty())
+    if (!botoes_.gerar || mestres_.size() == 0)
         throw Error(W("Carregue os arquivos antes de gerar."));
 
     // The replacement documents are checked before anything is built.
@@ -337,6 +426,7 @@ void ConverterConvenio::gerarOuFalhar() {
         throw Error(W("CNPJ substituto inválido nas configurações.\rCNPJ/CPF: ") + cnpjSubstituto_ + W(" inválido"));
 
     const size_t total = mestres_.size();
+    documentosGerados_ = 0;
     tela_.barraPosicao(0);
     tela_.barraMaximo(static_cast<int>(total));
     prepararConvenio();
@@ -344,24 +434,28 @@ void ConverterConvenio::gerarOuFalhar() {
     // Items of each document number, in file order: one pass to count, one to place.
     std::unordered_map<int64_t, std::pair<uint32_t, uint32_t>> faixa;   // number -> (start, count)
     faixa.reserve(total * 2);
-    for (const ItemAntigo& i : itens_) ++faixa[i.Numero].second;
+    for (const int64_t numero : numerosItens_) ++faixa[numero].second;
     uint32_t inicio = 0;
     for (auto& [numero, f] : faixa) {
         f.first = inicio;
         inicio += f.second;
         f.second = 0;
     }
-    std::vector<uint32_t> ordem(itens_.size());
-    for (uint32_t k = 0; k < itens_.size(); ++k) {
-        auto& f = faixa[itens_[k].Numero];
+    std::vector<uint32_t> ordem(numerosItens_.size());
+    for (uint32_t k = 0; k < numerosItens_.size(); ++k) {
+        auto& f = faixa[numerosItens_[k]];
         ordem[f.first + f.second++] = k;
     }
 
+    // Each document is written as soon as it is made. A refused assignment stops at once; the
+    // writer's own checks report the first document that fails them once every document was made.
+    TConvenio115Gravacao gravacao(convenio_);
+    std::optional<std::string> falhaValidacao;
     std::string ddd;
     for (size_t n = 0; n < total; ++n) {
-        const MestreAntigo& m = mestres_[n];
+        const MestreAntigo m = mestre(n);
+        TConvenio115Mestre nota;
         try {
-            TConvenio115Mestre& nota = convenio_.Mestre.Add();
             nota.DataEmissao = m.DataEmissao;
             nota.Numero = m.Numero;
             std::string anoMes = std::to_string(m.AnoMes);
@@ -385,33 +479,41 @@ void ConverterConvenio::gerarOuFalhar() {
                 const std::string classificacao =
                     m.TipoUtilizacao == 3 ? "0103" : m.TipoUtilizacao == 4 ? "0104" : "";
                 for (uint32_t k = 0; k < f->second.second; ++k) {
-                    const ItemAntigo& i = itens_[ordem[f->second.first + k]];
-                    TConvenio115Item& item = nota.Itens.Add();
-                    item.CFOP = std::to_string(i.CFOP);
-                    item.Ordem = static_cast<int>(k + 1);
-                    item.CodigoServico = i.CodigoServico;
-                    item.Unidade = i.Unidade;
-                    item.QuantidadeContratada = Currency::fromDouble(i.QuantidadeContratada);
-                    item.QuantidadePrestada = Currency::fromDouble(i.QuantidadePrestada);
-                    item.Total = i.Total;
-                    item.Desconto = i.Desconto;
-                    item.Acrescimos = i.Acrescimos;
-                    item.BCICMS = i.BCICMS;
-                    item.ICMS = i.ICMS;
-                    item.AliquotaICMS = i.AliquotaICMS;
-                    item.OutrosValores = i.OutrosValores;
-                    item.AnoMesApuracao = i.AnoMesApuracao;
-                    item.DescricaoServico = i.DescricaoServico;
-                    item.NumeroContrato.clear();
-                    item.OperacoesIsentas = i.Total - i.BCICMS;
-                    item.TipoUtilizacao = static_cast<TTipoUtilizacaoConv115>(m.TipoUtilizacao);
-                    if (!classificacao.empty()) item.CodigoClassificacao = classificacao;
+                    const ItemAntigo i = item(ordem[f->second.first + k]);
+                    TConvenio115Item& it = nota.Itens.Add();
+                    it.CFOP = std::to_string(i.CFOP);
+                    it.Ordem = static_cast<int>(k + 1);
+                    it.CodigoServico = i.CodigoServico;
+                    it.Unidade = i.Unidade;
+                    it.QuantidadeContratada = Currency::fromDouble(i.QuantidadeContratada);
+                    it.QuantidadePrestada = Currency::fromDouble(i.QuantidadePrestada);
+                    it.Total = i.Total;
+                    it.Desconto = i.Desconto;
+                    it.Acrescimos = i.Acrescimos;
+                    it.BCICMS = i.BCICMS;
+                    it.ICMS = i.ICMS;
+                    it.AliquotaICMS = i.AliquotaICMS;
+                    it.OutrosValores = i.OutrosValores;
+                    it.AnoMesApuracao = i.AnoMesApuracao;
+                    it.DescricaoServico = i.DescricaoServico;
+                    it.NumeroContrato.clear();
+                    it.OperacoesIsentas = i.Total - i.BCICMS;
+                    it.TipoUtilizacao = static_cast<TTipoUtilizacaoConv115>(m.TipoUtilizacao);
+                    if (!classificacao.empty()) it.CodigoClassificacao = classificacao;
                 }
             }
         } catch (const Error& e) {
             throw Error(std::string(e.what()) + W("\rNota Fiscal: ") + std::to_string(m.Numero) +
                         " (linha " + std::to_string(m.ID) + " do arquivo Mestre)");
         }
+        if (!falhaValidacao) {
+            try {
+                convenio_.ValidarMestre(nota);
+            } catch (const Error& e) {
+                falhaValidacao = e.what();
+            }
+        }
+        if (!falhaValidacao) gravacao.Gravar(nota);
         tela_.progresso(formatar("Gerando Convenio %d/%d", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
@@ -419,7 +521,9 @@ void ConverterConvenio::gerarOuFalhar() {
 
     tela_.progresso(W("Gerando Arquivos..."));
     tela_.repintar();
-    convenio_.Gerar();
+    if (falhaValidacao) throw Error(*falhaValidacao);
+    gravacao.Concluir();
+    documentosGerados_ = total;
     tela_.progresso(W("Arquivos gerados com sucesso!"));
     tela_.repintar();
 }

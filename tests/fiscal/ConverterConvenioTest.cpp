@@ -457,7 +457,8 @@ TEST_F(ConverterConvenioTest, GeneratingTwiceWritesTheSameFiles) {
     ASSERT_TRUE(c->gerar());
     EXPECT_EQ(teste::lerTudo(arquivos[0]), m1);
     EXPECT_EQ(teste::lerTudo(arquivos[1]), i1);
-    EXPECT_EQ(c->convenio().Mestre.Count(), 3);
+    EXPECT_EQ(c->documentosGerados(), 3u);
+    EXPECT_EQ(c->convenio().Mestre.Count(), 0);   // written as made, not kept
 }
 
 TEST_F(ConverterConvenioTest, BadInputStopsLoadingWithAClearMessage) {
