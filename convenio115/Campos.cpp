@@ -159,22 +159,34 @@ void AcrescentarEsquerda(std::string& r, std::string_view texto, size_t n, char 
     r.append(texto);
 }
 
+namespace {
+
+// n more characters of c at the end of r; returns where they begin.
+char* abrir(std::string& r, size_t n, char c)
+{
+    const size_t em = r.size();
+    r.append(n, c);
+    return r.data() + em;
+}
+
+}  // namespace
+
 void AcrescentarTextoPlano(std::string& r, std::string_view texto, size_t n)
 {
     const size_t k = texto.size() < n ? texto.size() : n;
+    char* p = abrir(r, n, ' ');
     for (size_t i = 0; i < k; ++i)
-        r += plano(texto[i]);
-    r.append(n - k, ' ');
+        p[i] = plano(texto[i]);
 }
 
 void AcrescentarMaiusculas(std::string& r, std::string_view texto, size_t n)
 {
     const size_t k = texto.size() < n ? texto.size() : n;
+    char* p = abrir(r, n, ' ');
     for (size_t i = 0; i < k; ++i) {
         const char ch = texto[i];
-        r += ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+        p[i] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
     }
-    r.append(n - k, ' ');
 }
 
 void AcrescentarDigitosEsquerda(std::string& r, std::string_view texto, size_t n, char c)
@@ -182,25 +194,22 @@ void AcrescentarDigitosEsquerda(std::string& r, std::string_view texto, size_t n
     size_t total = 0;
     for (char ch : texto)
         total += digito(ch);
+    char* p = abrir(r, n, c);
     if (total < n)
-        r.append(n - total, c);
-    size_t postos = 0;
-    for (size_t i = 0; i < texto.size() && postos < n; ++i)
-        if (digito(texto[i])) {
-            r += texto[i];
-            ++postos;
-        }
+        p += n - total;
+    char* const fim = r.data() + r.size();
+    for (size_t i = 0; i < texto.size() && p < fim; ++i)
+        if (digito(texto[i]))
+            *p++ = texto[i];
 }
 
 void AcrescentarDigitosDireita(std::string& r, std::string_view texto, size_t n, char c)
 {
-    size_t postos = 0;
-    for (size_t i = 0; i < texto.size() && postos < n; ++i)
-        if (digito(texto[i])) {
-            r += texto[i];
-            ++postos;
-        }
-    r.append(n - postos, c);
+    char* p = abrir(r, n, c);
+    char* const fim = p + n;
+    for (size_t i = 0; i < texto.size() && p < fim; ++i)
+        if (digito(texto[i]))
+            *p++ = texto[i];
 }
 
 void AcrescentarInteiro(std::string& r, int64_t v, size_t n, char c)

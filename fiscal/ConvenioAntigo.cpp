@@ -85,15 +85,20 @@ private:
     }
 
     static bool converter(std::string_view t, int64_t& v) {
-        size_t i = 0, f = t.size();
-        while (i < f && t[i] == ' ') ++i;
-        while (f > i && t[f - 1] == ' ') --f;
+        const char* i = t.data();
+        const char* f = i + t.size();
+        while (i < f && *i == ' ') ++i;
+        while (f > i && f[-1] == ' ') --f;
         bool neg = false;
-        if (i < f && (t[i] == '-' || t[i] == '+')) neg = t[i++] == '-';
+        if (i < f && (*i == '-' || *i == '+')) neg = *i++ == '-';
         // Fields are at most 12 characters wide, so the value cannot overflow.
         if (i == f || f - i > 18) return false;
-        if (!digitos(t.substr(i, f - i), v)) return false;
-        if (neg) v = -v;
+        int64_t r = 0;
+        for (; i < f; ++i) {
+            if (*i < '0' || *i > '9') return false;
+            r = r * 10 + (*i - '0');
+        }
+        v = neg ? -r : r;
         return true;
     }
 

@@ -1,6 +1,9 @@
 #include "fiscal/ConverterConvenio.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <unordered_map>
 
@@ -45,16 +48,24 @@ const std::vector<MunicipioConvenio>& municipios() {
 
 std::string nativoParaTexto(const fs::path& p) { return utf8ToWin1252(p.string()); }
 
-std::string formatar(const char* modelo, size_t atual, size_t total) {
-    char b[128];
-    std::snprintf(b, sizeof b, modelo, static_cast<int>(atual), static_cast<int>(total));
-    return b;
+// The progress text "<prefixo><atual>/<total>", made for every row.
+std::string formatar(std::string_view prefixo, size_t atual, size_t total) {
+    char b[48];
+    char* p = std::to_chars(b, b + 20, atual).ptr;
+    *p++ = '/';
+    p = std::to_chars(p, b + sizeof b, total).ptr;
+    std::string r;
+    r.reserve(prefixo.size() + static_cast<size_t>(p - b));
+    r.append(prefixo);
+    r.append(b, static_cast<size_t>(p - b));
+    return r;
 }
 
 // Lines of a file (LF or CR LF; a last line end adds no line), read a block at a time.
 class ArquivoLinhas {
 public:
-    ArquivoLinhas(const fs::path& caminho, const std::string& nome) : caminho_(caminho), nome_(nome) {
+    ArquivoLinhas(const fs::path& caminho, const std::string& nome)
+        : caminho_(caminho), nome_(nome), bloco_(new char[kBloco]) {
         std::error_code ec;
         if (!fs::is_regular_file(caminho, ec))
             throw FileError(W("Arquivo ") + nome + W(" não encontrado:\r") + nativoParaTexto(caminho));
@@ -63,9 +74,9 @@ public:
         // The progress bar needs the number of lines first.
         char ultimo = '\n';
         while (encher()) {
-            for (size_t k = 0; k < buf_.size(); ++k) total_ += buf_[k] == '\n';
-            ultimo = buf_.back();
-            buf_.clear();
+            for (const char* p = bloco_.get(); (p = static_cast<const char*>(std::memchr(p, '\n', fim_ - size_t(p - bloco_.get())))); ++p)
+                ++total_;
+            ultimo = bloco_[fim_ - 1];
         }
         if (ultimo != '\n') ++total_;
         if (total_ == 0)
@@ -73,25 +84,33 @@ public:
         in_.clear();
         in_.seekg(0);
         if (!in_) falhaLeitura();
+        ini_ = fim_ = 0;
     }
 
     size_t total() const { return total_; }
 
-    // The next line without its end; false after the last one.
+    // The next line without its end (valid until the next call); false after the last one.
     bool proxima(std::string_view& linha) {
+        resto_.clear();
         for (;;) {
-            const size_t fim = buf_.find('\n', pos_);
-            if (fim != std::string::npos) {
-                linha = std::string_view(buf_).substr(pos_, fim - pos_);
-                pos_ = fim + 1;
+            const char* inicio = bloco_.get() + ini_;
+            const void* nl = std::memchr(inicio, '\n', fim_ - ini_);
+            if (nl) {
+                const size_t tam = static_cast<size_t>(static_cast<const char*>(nl) - inicio);
+                ini_ += tam + 1;
+                if (resto_.empty()) {
+                    linha = std::string_view(inicio, tam);
+                } else {
+                    resto_.append(inicio, tam);
+                    linha = resto_;
+                }
                 break;
             }
-            buf_.erase(0, pos_);
-            pos_ = 0;
+            // A line that goes on in the next block.
+            resto_.append(inicio, fim_ - ini_);
             if (!encher()) {
-                if (buf_.empty()) return false;
-                linha = buf_;
-                pos_ = buf_.size();
+                if (resto_.empty()) return false;
+                linha = resto_;
                 break;
             }
         }
@@ -102,15 +121,13 @@ public:
 private:
     static constexpr size_t kBloco = size_t(1) << 20;
 
-    // Appends the next block; false at the end of the file.
+    // Reads the next block; false at the end of the file.
     bool encher() {
-        const size_t antes = buf_.size();
-        buf_.resize(antes + kBloco);
-        in_.read(buf_.data() + antes, static_cast<std::streamsize>(kBloco));
-        const size_t lidos = static_cast<size_t>(in_.gcount());
-        buf_.resize(antes + lidos);
+        in_.read(bloco_.get(), static_cast<std::streamsize>(kBloco));
         if (in_.bad()) falhaLeitura();
-        return lidos > 0;
+        ini_ = 0;
+        fim_ = static_cast<size_t>(in_.gcount());
+        return fim_ > 0;
     }
 
     [[noreturn]] void falhaLeitura() const {
@@ -120,8 +137,9 @@ private:
     fs::path caminho_;
     std::string nome_;
     std::ifstream in_;
-    std::string buf_;
-    size_t pos_ = 0;
+    std::unique_ptr<char[]> bloco_;
+    size_t ini_ = 0, fim_ = 0;
+    std::string resto_;
     size_t total_ = 0;
 };
 
@@ -242,7 +260,7 @@ void ConverterConvenio::carregarMestre(const fs::path& caminho) {
         aplicarRegraMestre(m, *fonte_);
         mestres_.texto.append(linha);
         regras_.push_back({std::move(m.CNPJCPF), std::move(m.IE), m.TipoAssinante});
-        tela_.progresso(formatar("Carregando arquivo Mestre - %d/%d", n + 1, total));
+        tela_.progresso(formatar("Carregando arquivo Mestre - ", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
     }
@@ -262,7 +280,7 @@ void ConverterConvenio::carregarDestinatario(const fs::path& caminho) {
             erroLinha("Destinatario", caminho, n + 1, e);
         }
         destinatarios_.texto.append(linha);
-        tela_.progresso(formatar("Carregando arquivo Destinatario - %d/%d", n + 1, total));
+        tela_.progresso(formatar("Carregando arquivo Destinatario - ", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
     }
@@ -284,7 +302,7 @@ void ConverterConvenio::carregarItem(const fs::path& caminho) {
         }
         itens_.texto.append(linha);
         numerosItens_.push_back(i.Numero);
-        tela_.progresso(formatar("Carregando arquivo Item - %d/%d", n + 1, total));
+        tela_.progresso(formatar("Carregando arquivo Item - ", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
     }
@@ -365,12 +383,14 @@ void ConverterConvenio::prepararConvenio() {
 
 void ConverterConvenio::preencherDestinatario(const MestreAntigo& m, TConvenio115Mestre& nota, std::string& ddd) {
     TConvenio115Destinatario& dest = nota.Destinatario;
-    const std::string notaTexto = W("Nota Fiscal ") + std::to_string(m.Numero) + " (linha " + std::to_string(m.ID) + ")";
+    const auto notaTexto = [&m] {
+        return W("Nota Fiscal ") + std::to_string(m.Numero) + " (linha " + std::to_string(m.ID) + ")";
+    };
     if (ValidarCNPJCPF(m.CNPJCPF)) {
         dest.CNPJCPF = m.CNPJCPF;
     } else {
         const std::string& substituto = m.CNPJCPF.size() < 12 ? cpfSubstituto_ : cnpjSubstituto_;
-        tela_.registrar(notaTexto + ": CNPJ/CPF '" + m.CNPJCPF + W("' inválido, substituído por ") + substituto);
+        tela_.registrar(notaTexto() + ": CNPJ/CPF '" + m.CNPJCPF + W("' inválido, substituído por ") + substituto);
         dest.CNPJCPF = substituto;
     }
     dest.IE = m.IE;
@@ -380,7 +400,7 @@ void ConverterConvenio::preencherDestinatario(const MestreAntigo& m, TConvenio11
     const size_t linha = static_cast<size_t>(m.ID);
     std::string contato;
     if (linha == 0 || linha > destinatarios_.size()) {
-        tela_.registrar(notaTexto + W(": sem linha no arquivo Destinatario"));
+        tela_.registrar(notaTexto() + W(": sem linha no arquivo Destinatario"));
     } else {
         const DestinatarioAntigo d = destinatario(linha - 1);
         dest.RazaoSocial = trim(d.RazaoSocial);
@@ -398,7 +418,7 @@ void ConverterConvenio::preencherDestinatario(const MestreAntigo& m, TConvenio11
             dest.Municipio = mun->nome;
             ddd = mun->ddd;
         } else {
-            tela_.registrar(notaTexto + W(": destinatário ") + trim(d.CodigoAssinante) + "/" + dest.RazaoSocial +
+            tela_.registrar(notaTexto() + W(": destinatário ") + trim(d.CodigoAssinante) + "/" + dest.RazaoSocial +
                             W(", município '") + trim(d.Municipio) +
                             W("' fora da tabela (corrija o município e converta de novo)"));
         }
@@ -514,7 +534,7 @@ void ConverterConvenio::gerarOuFalhar() {
             }
         }
         if (!falhaValidacao) gravacao.Gravar(nota);
-        tela_.progresso(formatar("Gerando Convenio %d/%d", n + 1, total));
+        tela_.progresso(formatar("Gerando Convenio ", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
     }
