@@ -1,10 +1,12 @@
 #include "convenio115/Campos.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace mk::conv115 {
 
@@ -54,6 +56,14 @@ constexpr std::array<char, 256> kPlano = [] {
 }();
 
 char plano(char ch) { return kPlano[static_cast<unsigned char>(ch)]; }
+
+// n more characters of c at the end of r; returns where they begin.
+char* abrir(std::string& r, size_t n, char c)
+{
+    const size_t em = r.size();
+    r.append(n, c);
+    return r.data() + em;
+}
 
 bool digito(char ch) { return ch >= '0' && ch <= '9'; }
 
@@ -159,18 +169,6 @@ void AcrescentarEsquerda(std::string& r, std::string_view texto, size_t n, char 
     r.append(texto);
 }
 
-namespace {
-
-// n more characters of c at the end of r; returns where they begin.
-char* abrir(std::string& r, size_t n, char c)
-{
-    const size_t em = r.size();
-    r.append(n, c);
-    return r.data() + em;
-}
-
-}  // namespace
-
 void AcrescentarTextoPlano(std::string& r, std::string_view texto, size_t n)
 {
     const size_t k = texto.size() < n ? texto.size() : n;
@@ -222,27 +220,34 @@ void AcrescentarInteiro(std::string& r, int64_t v, size_t n, char c)
 void AcrescentarValor(std::string& r, Currency v, int decimais, size_t n)
 {
     const int64_t raw = v.raw();
-    const uint64_t a = raw < 0 ? static_cast<uint64_t>(-(raw + 1)) + 1 : static_cast<uint64_t>(raw);
-    char b[64];
-    char* const inicio0 = b + 24;
-    char* fim;
+    uint64_t a = raw < 0 ? static_cast<uint64_t>(-(raw + 1)) + 1 : static_cast<uint64_t>(raw);
+    size_t zerosFinais = 0;
     if (decimais <= 4) {
         uint64_t div = 1;
         for (int i = decimais; i < 4; ++i)
             div *= 10;
-        const uint64_t q = a / div + ((a % div) * 2 >= div ? 1 : 0);   // half away from zero
-        fim = std::to_chars(inicio0, b + sizeof b, q).ptr;
+        a = a / div + ((a % div) * 2 >= div ? 1 : 0);   // half away from zero
     } else {
-        fim = std::to_chars(inicio0, b + sizeof b, a).ptr;
-        for (int i = 4; i < decimais && fim < b + sizeof b; ++i)
-            *fim++ = '0';
+        zerosFinais = static_cast<size_t>(decimais - 4);
     }
-    // At least one digit before the decimals ("0,50" -> "050").
-    char* inicio = inicio0;
+    // Digits from the right, at least one before the decimals ("0,50" -> "050"), padded on the left
+    // with "0" to n; a longer text keeps its first n characters.
+    char b[24];
+    char* p = b + sizeof b;
+    do {
+        *--p = static_cast<char>('0' + a % 10);
+        a /= 10;
+    } while (a > 0);
+    const size_t nd = static_cast<size_t>(b + sizeof b - p);
     const size_t minimo = static_cast<size_t>(decimais) + 1;
-    while (static_cast<size_t>(fim - inicio) < minimo && inicio > b)
-        *--inicio = '0';
-    AcrescentarEsquerda(r, std::string_view(inicio, static_cast<size_t>(fim - inicio)), n, '0');
+    const size_t zerosIniciais = nd + zerosFinais < minimo ? minimo - nd - zerosFinais : 0;
+    const size_t total = zerosIniciais + nd + zerosFinais;
+    char* o = abrir(r, n, '0');
+    if (total <= n) {
+        std::memcpy(o + (n - total) + zerosIniciais, p, nd);
+    } else if (n > zerosIniciais) {
+        std::memcpy(o + zerosIniciais, p, std::min(nd, n - zerosIniciais));
+    }
 }
 
 void AcrescentarValor(std::string& r, double v, int decimais, size_t n)

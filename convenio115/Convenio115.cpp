@@ -223,7 +223,7 @@ public:
     {
         unsigned char d[EVP_MAX_MD_SIZE];
         unsigned int n = 0;
-        if (EVP_DigestInit_ex(ctx_, md_, nullptr) != 1 || EVP_DigestUpdate(ctx_, dados, tamanho) != 1 ||
+        if (EVP_DigestInit_ex2(ctx_, md_, nullptr) != 1 || EVP_DigestUpdate(ctx_, dados, tamanho) != 1 ||
             EVP_DigestFinal_ex(ctx_, d, &n) != 1)
             throw Error("Falha ao calcular o MD5.");
         static constexpr char kHex[] = "0123456789ABCDEF";
@@ -606,9 +606,9 @@ struct TConvenio115Gravacao::Estado {
         std::string& b = entrega.buffer(arquivo);
         const size_t inicio = b.size();
         montar(b);
-        for (size_t k = inicio; k < b.size(); ++k)
-            if (b[k] == '\r' || b[k] == '\n')
-                b[k] = ' ';
+        for (char quebra : {'\r', '\n'})
+            for (char* p = b.data() + inicio; (p = static_cast<char*>(std::memchr(p, quebra, size_t(b.data() + b.size() - p))));)
+                *p = ' ';
         md5.acrescentar(b, b.data() + inicio, b.size() - inicio);
         b += "\r\n";
         entrega.linhaCompleta(arquivo);

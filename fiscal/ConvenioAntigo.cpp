@@ -18,17 +18,22 @@ public:
     explicit Campos(std::string_view linha) : linha_(linha) {}
 
     void exigirTamanho(size_t minimo) const {
-        if (linha_.size() < minimo)
-            throw ConversionError(W("Linha incompleta: ") + std::to_string(linha_.size()) +
-                                  W(" caracteres, esperados ") + std::to_string(minimo) + ".");
+        if (linha_.size() < minimo) incompleta(minimo);
     }
 
     // Records of the old layout have one length; a longer line is another layout (or lost line ends).
     void exigirTamanhoExato(size_t tamanho) const {
         exigirTamanho(tamanho);
-        if (linha_.size() > tamanho)
-            throw ConversionError(W("Linha com ") + std::to_string(linha_.size()) + W(" caracteres, esperados ") +
-                                  std::to_string(tamanho) + W(": o arquivo não está no leiaute antigo."));
+        if (linha_.size() > tamanho) longa(tamanho);
+    }
+
+    [[noreturn, gnu::cold, gnu::noinline]] void incompleta(size_t minimo) const {
+        throw ConversionError(W("Linha incompleta: ") + std::to_string(linha_.size()) +
+                              W(" caracteres, esperados ") + std::to_string(minimo) + ".");
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void longa(size_t tamanho) const {
+        throw ConversionError(W("Linha com ") + std::to_string(linha_.size()) + W(" caracteres, esperados ") +
+                              std::to_string(tamanho) + W(": o arquivo não está no leiaute antigo."));
     }
 
     std::string texto(size_t pos, size_t tam) const { return std::string(vista(pos, tam)); }
@@ -41,7 +46,7 @@ public:
     // Decimal integer with optional sign and surrounding blanks; anything else is refused.
     int64_t inteiro(size_t pos, size_t tam, const char* campo) const {
         int64_t v = 0;
-        if (!converter(vista(pos, tam), v)) falha(pos, tam, campo, W("' não é um valor inteiro válido."));
+        if (!converter(vista(pos, tam), v)) falhaInteiro(pos, tam, campo);
         return v;
     }
 
@@ -69,7 +74,7 @@ public:
         int64_t a = 0, m = 0, d = 0;
         const bool ok = t.size() == tam && digitos(vista(posAno, 4), a) && digitos(vista(posMes, 2), m) &&
                         digitos(vista(posDia, 2), d) && DateTime::isValidDate(int(a), int(m), int(d));
-        if (!ok) falha(inicio, tam, campo, W("' não é uma data válida."));
+        if (!ok) falhaData(inicio, tam, campo);
         return DateTime::ofDate(int(a), int(m), int(d));
     }
 
@@ -100,6 +105,14 @@ private:
         }
         v = neg ? -r : r;
         return true;
+    }
+
+    // Kept out of line: the readers run for every field of every line.
+    [[noreturn, gnu::cold, gnu::noinline]] void falhaInteiro(size_t pos, size_t tam, const char* campo) const {
+        falha(pos, tam, campo, W("' não é um valor inteiro válido."));
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void falhaData(size_t pos, size_t tam, const char* campo) const {
+        falha(pos, tam, campo, W("' não é uma data válida."));
     }
 
     [[noreturn]] void falha(size_t pos, size_t tam, const char* campo, const std::string& motivo) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -142,6 +143,16 @@ private:
     std::string resto_;
     size_t total_ = 0;
 };
+
+// Currency::fromDouble of a loaded quantity, without its decimal text in the common case: a double
+// that is exactly the nearest one to a number of thousandths below 10^15 has that number as its
+// shortest decimal text, which fromDouble would round to the same four decimals.
+Currency quantidade(double v) {
+    const double milesimos = std::nearbyint(v * 1000.0);
+    if (std::fabs(milesimos) < 1e15 && milesimos / 1000.0 == v)
+        return Currency::fromRaw(static_cast<int64_t>(milesimos) * 10);
+    return Currency::fromDouble(v);
+}
 
 [[noreturn]] void erroLinha(const std::string& nome, const fs::path& caminho, size_t linha, const std::exception& e) {
     throw ConversionError(W("Erro no arquivo ") + nome + ", linha " + std::to_string(linha) + ":\r" +
@@ -505,8 +516,8 @@ void ConverterConvenio::gerarOuFalhar() {
                     it.Ordem = static_cast<int>(k + 1);
                     it.CodigoServico = i.CodigoServico;
                     it.Unidade = i.Unidade;
-                    it.QuantidadeContratada = Currency::fromDouble(i.QuantidadeContratada);
-                    it.QuantidadePrestada = Currency::fromDouble(i.QuantidadePrestada);
+                    it.QuantidadeContratada = quantidade(i.QuantidadeContratada);
+                    it.QuantidadePrestada = quantidade(i.QuantidadePrestada);
                     it.Total = i.Total;
                     it.Desconto = i.Desconto;
                     it.Acrescimos = i.Acrescimos;
