@@ -85,8 +85,8 @@ bool ClassificacaoValida(const std::string& codigo)
     static const int ultimo[] = {5, 5, 15, 7, 2, 10, 9, 8, 7, 5, 7};
     if (codigo.size() != 4 || SoNumeros(codigo) != codigo)
         return false;
-    int grupo = std::stoi(codigo.substr(0, 2));
-    int item = std::stoi(codigo.substr(2, 2));
+    const int grupo = (codigo[0] - '0') * 10 + (codigo[1] - '0');
+    const int item = (codigo[2] - '0') * 10 + (codigo[3] - '0');
     if (grupo < 1 || grupo > 11)
         return false;
     return (item >= 1 && item <= ultimo[grupo - 1]) || item == 99;

@@ -1,7 +1,9 @@
 #include "fiscal/ConvenioAntigo.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "util/Errors.h"
 #include "util/Funcoes.h"
@@ -99,6 +101,20 @@ private:
         // Fields are at most 12 characters wide, so the value cannot overflow.
         if (i == f || f - i > 18) return false;
         int64_t r = 0;
+        // Eight characters at a time while they are all digits (first character in the low byte).
+        static_assert(std::endian::native == std::endian::little);
+        for (; f - i >= 8; i += 8) {
+            uint64_t x;
+            std::memcpy(&x, i, 8);
+            if ((((x & 0xF0F0F0F0F0F0F0F0) | (((x + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4))) !=
+                0x3333333333333333)
+                return false;
+            x -= 0x3030303030303030;
+            x = (x * 10) + (x >> 8);
+            x = (((x & 0x000000FF000000FF) * 0x000F424000000064) +
+                 (((x >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >> 32;
+            r = r * 100000000 + static_cast<int64_t>(static_cast<uint32_t>(x));
+        }
         for (; i < f; ++i) {
             if (*i < '0' || *i > '9') return false;
             r = r * 10 + (*i - '0');

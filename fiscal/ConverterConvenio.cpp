@@ -49,17 +49,15 @@ const std::vector<MunicipioConvenio>& municipios() {
 
 std::string nativoParaTexto(const fs::path& p) { return utf8ToWin1252(p.string()); }
 
-// The progress text "<prefixo><atual>/<total>", made for every row.
-std::string formatar(std::string_view prefixo, size_t atual, size_t total) {
+// The progress text "<prefixo><atual>/<total>", made for every row into a reused text.
+const std::string& formatar(std::string& texto, std::string_view prefixo, size_t atual, size_t total) {
     char b[48];
     char* p = std::to_chars(b, b + 20, atual).ptr;
     *p++ = '/';
     p = std::to_chars(p, b + sizeof b, total).ptr;
-    std::string r;
-    r.reserve(prefixo.size() + static_cast<size_t>(p - b));
-    r.append(prefixo);
-    r.append(b, static_cast<size_t>(p - b));
-    return r;
+    texto.assign(prefixo);
+    texto.append(b, static_cast<size_t>(p - b));
+    return texto;
 }
 
 // Lines of a file (LF or CR LF; a last line end adds no line), read a block at a time.
@@ -271,7 +269,7 @@ void ConverterConvenio::carregarMestre(const fs::path& caminho) {
         aplicarRegraMestre(m, *fonte_);
         mestres_.texto.append(linha);
         regras_.push_back({std::move(m.CNPJCPF), std::move(m.IE), m.TipoAssinante});
-        tela_.progresso(formatar("Carregando arquivo Mestre - ", n + 1, total));
+        tela_.progresso(formatar(textoProgresso_, "Carregando arquivo Mestre - ", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
     }
@@ -291,7 +289,7 @@ void ConverterConvenio::carregarDestinatario(const fs::path& caminho) {
             erroLinha("Destinatario", caminho, n + 1, e);
         }
         destinatarios_.texto.append(linha);
-        tela_.progresso(formatar("Carregando arquivo Destinatario - ", n + 1, total));
+        tela_.progresso(formatar(textoProgresso_, "Carregando arquivo Destinatario - ", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
     }
@@ -313,7 +311,7 @@ void ConverterConvenio::carregarItem(const fs::path& caminho) {
         }
         itens_.texto.append(linha);
         numerosItens_.push_back(i.Numero);
-        tela_.progresso(formatar("Carregando arquivo Item - ", n + 1, total));
+        tela_.progresso(formatar(textoProgresso_, "Carregando arquivo Item - ", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
     }
@@ -545,7 +543,7 @@ void ConverterConvenio::gerarOuFalhar() {
             }
         }
         if (!falhaValidacao) gravacao.Gravar(nota);
-        tela_.progresso(formatar("Gerando Convenio ", n + 1, total));
+        tela_.progresso(formatar(textoProgresso_, "Gerando Convenio ", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
     }

@@ -176,6 +176,7 @@ private:
     std::vector<RegraAplicada> regras_;
     std::vector<int64_t> numerosItens_;   // document number of every item line
     size_t documentosGerados_ = 0;
+    std::string textoProgresso_;          // progress text of the current row
     std::optional<ControleAntigo> controle_;
     std::string cpfSubstituto_, cnpjSubstituto_;
     TConvenio115 convenio_;
