@@ -190,24 +190,32 @@ void lerLinhaDestinatario(std::string_view linha, DestinatarioAntigo& d) {
     d.AutenticacaoDigital = c.texto(227, 32);
 }
 
-void lerLinhaItem(std::string_view linha, ItemAntigo& i) {
+void lerTextosLinhaItem(std::string_view linha, ItemAntigo& i) {
     const Campos c(linha);
     c.exigirTamanhoExato(kTamanhoLinhaItem);
     i.CNPJCPF = c.texto(1, 14);
     i.UF = c.texto(15, 2);
+    i.Modelo = c.texto(29, 2);
+    i.Serie = c.texto(31, 3);
+    i.CodigoServico = c.texto(50, 10);
+    i.DescricaoServico = c.texto(60, 40);
+    i.Unidade = c.texto(104, 6);
+    i.Situacao = c.texto(213, 1);
+    i.AnoMesApuracao = c.texto(214, 4);
+    i.AutenticacaoDigital = c.texto(223, 32);
+}
+
+void lerLinhaItem(std::string_view linha, ItemAntigo& i) {
+    lerTextosLinhaItem(linha, i);
+    const Campos c(linha);
     i.TipoAssinante = int(c.inteiro(17, 1, "TipoAssinante"));
     i.TipoUtilizacao = int(c.inteiro(18, 1, "TipoUtilizacao"));
     i.GrupoTensao = int(c.inteiro(19, 2, "GrupoTensao"));
     i.Emissao = c.data(21, "Emissao");
-    i.Modelo = c.texto(29, 2);
-    i.Serie = c.texto(31, 3);
     i.Numero = c.inteiro(34, 9, "Numero");
     i.CFOP = int(c.inteiro(43, 4, "CFOP"));
     i.Item = int(c.inteiro(47, 3, "Item"));
-    i.CodigoServico = c.texto(50, 10);
-    i.DescricaoServico = c.texto(60, 40);
     i.CodigoClassificacao = int(c.inteiro(100, 4, "CodigoClassificacao"));
-    i.Unidade = c.texto(104, 6);
     i.QuantidadeContratada = double(c.inteiro(110, 11, "QuantidadeContratada")) / 1000.0;
     i.QuantidadePrestada = double(c.inteiro(121, 11, "QuantidadePrestada")) / 1000.0;
     i.Total = c.valor(132, 11, "Total");
@@ -218,9 +226,6 @@ void lerLinhaItem(std::string_view linha, ItemAntigo& i) {
     i.OperacoesIsentas = c.valor(187, 11, "OperacoesIsentas");
     i.OutrosValores = c.valor(198, 11, "OutrosValores");
     i.AliquotaICMS = c.valor(209, 4, "AliquotaICMS");
-    i.Situacao = c.texto(213, 1);
-    i.AnoMesApuracao = c.texto(214, 4);
-    i.AutenticacaoDigital = c.texto(223, 32);
 }
 
 void lerLinhaControle(std::string_view linha, ControleAntigo& r) {

@@ -238,7 +238,7 @@ void ConverterConvenio::carregarOuFalhar(const fs::path& arquivoMestre) {
     destinatarios_.limpar(kTamanhoLinhaDestinatario);
     itens_.limpar(kTamanhoLinhaItem);
     std::vector<RegraAplicada>().swap(regras_);
-    std::vector<int64_t>().swap(numerosItens_);
+    std::vector<NumerosItem>().swap(numerosItens_);
     carregarMestre(arquivos_.mestre);
     carregarDestinatario(arquivos_.destinatario);
     carregarItem(arquivos_.item);
@@ -310,7 +310,10 @@ void ConverterConvenio::carregarItem(const fs::path& caminho) {
             erroLinha("Item", caminho, n + 1, e);
         }
         itens_.texto.append(linha);
-        numerosItens_.push_back(i.Numero);
+        numerosItens_.push_back({i.TipoAssinante, i.TipoUtilizacao, i.GrupoTensao, i.CFOP, i.Item,
+                                 i.CodigoClassificacao, i.Emissao, i.Numero, i.QuantidadeContratada,
+                                 i.QuantidadePrestada, i.Total, i.Desconto, i.Acrescimos, i.BCICMS, i.ICMS,
+                                 i.OperacoesIsentas, i.OutrosValores, i.AliquotaICMS});
         tela_.progresso(formatar(textoProgresso_, "Carregando arquivo Item - ", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
@@ -339,8 +342,27 @@ DestinatarioAntigo ConverterConvenio::destinatario(size_t k) const {
 
 ItemAntigo ConverterConvenio::item(size_t k) const {
     ItemAntigo i;
-    lerLinhaItem(itens_[k], i);
+    lerTextosLinhaItem(itens_[k], i);
     i.Mestre = static_cast<int>(k + 1);
+    const NumerosItem& n = numerosItens_.at(k);
+    i.TipoAssinante = n.TipoAssinante;
+    i.TipoUtilizacao = n.TipoUtilizacao;
+    i.GrupoTensao = n.GrupoTensao;
+    i.Emissao = n.Emissao;
+    i.Numero = n.Numero;
+    i.CFOP = n.CFOP;
+    i.Item = n.Item;
+    i.CodigoClassificacao = n.CodigoClassificacao;
+    i.QuantidadeContratada = n.QuantidadeContratada;
+    i.QuantidadePrestada = n.QuantidadePrestada;
+    i.Total = n.Total;
+    i.Desconto = n.Desconto;
+    i.Acrescimos = n.Acrescimos;
+    i.BCICMS = n.BCICMS;
+    i.ICMS = n.ICMS;
+    i.OperacoesIsentas = n.OperacoesIsentas;
+    i.OutrosValores = n.OutrosValores;
+    i.AliquotaICMS = n.AliquotaICMS;
     return i;
 }
 
@@ -463,7 +485,7 @@ void ConverterConvenio::gerarOuFalhar() {
     // Items of each document number, in file order: one pass to count, one to place.
     std::unordered_map<int64_t, std::pair<uint32_t, uint32_t>> faixa;   // number -> (start, count)
     faixa.reserve(total * 2);
-    for (const int64_t numero : numerosItens_) ++faixa[numero].second;
+    for (const NumerosItem& i : numerosItens_) ++faixa[i.Numero].second;
     uint32_t inicio = 0;
     for (auto& [numero, f] : faixa) {
         f.first = inicio;
@@ -472,7 +494,7 @@ void ConverterConvenio::gerarOuFalhar() {
     }
     std::vector<uint32_t> ordem(numerosItens_.size());
     for (uint32_t k = 0; k < numerosItens_.size(); ++k) {
-        auto& f = faixa[numerosItens_[k]];
+        auto& f = faixa[numerosItens_[k].Numero];
         ordem[f.first + f.second++] = k;
     }
 

@@ -161,6 +161,14 @@ private:
             std::string().swap(texto);
         }
     };
+    // The numbers of an item line, read once at loading (every field of ItemAntigo that is not a text).
+    struct NumerosItem {
+        int TipoAssinante = 0, TipoUtilizacao = 0, GrupoTensao = 0, CFOP = 0, Item = 0, CodigoClassificacao = 0;
+        DateTime Emissao;
+        int64_t Numero = 0;
+        double QuantidadeContratada = 0, QuantidadePrestada = 0;
+        Currency Total, Desconto, Acrescimos, BCICMS, ICMS, OperacoesIsentas, OutrosValores, AliquotaICMS;
+    };
     // What the master rule changed in a master row.
     struct RegraAplicada {
         std::string CNPJCPF, IE;
@@ -174,7 +182,7 @@ private:
     ArquivosConvenio arquivos_;
     Linhas mestres_, destinatarios_, itens_;
     std::vector<RegraAplicada> regras_;
-    std::vector<int64_t> numerosItens_;   // document number of every item line
+    std::vector<NumerosItem> numerosItens_;
     size_t documentosGerados_ = 0;
     std::string textoProgresso_;          // progress text of the current row
     std::optional<ControleAntigo> controle_;
