@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 #include "ConvenioTestes.h"
 #include "db/Settings.h"
@@ -602,6 +603,56 @@ TEST_F(ConverterConvenioTest, RecipientLinesMissingForSomeMasters) {
         EXPECT_EQ(campo(r, 244, 7), "       ");
         EXPECT_TRUE(contem(tela.notas.back(), "Nota Fiscal 30 (linha 3): sem linha no arquivo Destinatario"));
     }
+}
+
+TEST_F(ConverterConvenioTest, LineEndsAndFilesLongerThanOneReadBlock) {
+    // LF or CR LF, with or without a last line end: the same rows and the same files.
+    entregaSimples({teste::itemFixo(10), teste::itemFixo(20), teste::itemFixo(30)}, &controle);
+    const ArquivosConvenio a = ArquivosConvenio::de(mestre);
+    std::map<fs::path, std::string> originais;
+    for (const fs::path& p : {a.mestre, a.destinatario, a.item}) originais[p] = teste::lerTudo(p);
+    std::string esperado;
+    struct Caso {
+        const char* nome;
+        bool soLf, semFinal;
+    };
+    for (const Caso& caso : {Caso{"CR LF", false, false}, Caso{"LF", true, false}, Caso{"CR LF, no last end", false, true},
+                             Caso{"LF, no last end", true, true}}) {
+        SCOPED_TRACE(caso.nome);
+        for (const auto& [p, texto] : originais) {
+            std::string t = texto;
+            if (caso.soLf) t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
+            if (caso.semFinal) t.resize(t.size() - (caso.soLf ? 1 : 2));
+            teste::gravarTudo(p, t);
+        }
+        auto c = novo();
+        ASSERT_TRUE(c->carregar(mestre)) << win1252ToUtf8(tela.mensagens.at(0).texto);
+        EXPECT_EQ(c->mestres().size(), 3u);
+        EXPECT_EQ(c->itens().size(), 3u);
+        ASSERT_TRUE(c->gerar());
+        std::string saida;
+        for (const fs::path& p : c->arquivosGerados()) saida += teste::lerTudo(p);
+        if (esperado.empty()) esperado = saida;
+        EXPECT_EQ(saida, esperado);
+    }
+
+    // Lines that straddle the blocks in which the files are read.
+    OpcoesEntregaSintetica o;
+    o.documentos = 4100;   // a master file of more than 1 MB
+    const EntregaSintetica e = gerarEntregaSintetica(pasta / "grande", o);
+    ASSERT_GT(fs::file_size(e.mestre), size_t(1) << 20);
+    auto c = novo();
+    ASSERT_TRUE(c->carregar(e.mestre));
+    ASSERT_EQ(c->mestres().size(), 4100u);
+    EXPECT_EQ(c->itens().size(), 12300u);
+    EXPECT_EQ(c->mestres()[4099].Numero, 4100);
+    EXPECT_EQ(c->itens()[12299].Numero, 4100);
+    ASSERT_TRUE(c->gerar());
+    const Saida s = ler(*c);
+    EXPECT_EQ(s.mestre.size(), 4100u);
+    EXPECT_EQ(s.item.size(), 12300u);
+    EXPECT_EQ(s.destinatario.size(), 4100u);
+    EXPECT_EQ(c->documentosGerados(), 4100u);
 }
 
 }  // namespace
