@@ -232,12 +232,27 @@ void AcrescentarValor(std::string& r, Currency v, int decimais, size_t n)
     }
     // Digits from the right, at least one before the decimals ("0,50" -> "050"), padded on the left
     // with "0" to n; a longer text keeps its first n characters.
+    static constexpr char kPares[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char b[24];
     char* p = b + sizeof b;
-    do {
-        *--p = static_cast<char>('0' + a % 10);
-        a /= 10;
-    } while (a > 0);
+    while (a >= 100) {
+        const uint64_t q = a / 100;
+        const size_t par = static_cast<size_t>(a - q * 100) * 2;
+        p -= 2;
+        p[0] = kPares[par];
+        p[1] = kPares[par + 1];
+        a = q;
+    }
+    if (a >= 10) {
+        p -= 2;
+        p[0] = kPares[a * 2];
+        p[1] = kPares[a * 2 + 1];
+    } else {
+        *--p = static_cast<char>('0' + a);
+    }
     const size_t nd = static_cast<size_t>(b + sizeof b - p);
     const size_t minimo = static_cast<size_t>(decimais) + 1;
     const size_t zerosIniciais = nd + zerosFinais < minimo ? minimo - nd - zerosFinais : 0;

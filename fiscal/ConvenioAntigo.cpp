@@ -193,21 +193,26 @@ void lerLinhaDestinatario(std::string_view linha, DestinatarioAntigo& d) {
 void lerTextosLinhaItem(std::string_view linha, ItemAntigo& i) {
     const Campos c(linha);
     c.exigirTamanhoExato(kTamanhoLinhaItem);
-    i.CNPJCPF = c.texto(1, 14);
-    i.UF = c.texto(15, 2);
-    i.Modelo = c.texto(29, 2);
-    i.Serie = c.texto(31, 3);
-    i.CodigoServico = c.texto(50, 10);
-    i.DescricaoServico = c.texto(60, 40);
-    i.Unidade = c.texto(104, 6);
-    i.Situacao = c.texto(213, 1);
-    i.AnoMesApuracao = c.texto(214, 4);
-    i.AutenticacaoDigital = c.texto(223, 32);
+    i.CNPJCPF.assign(c.vista(1, 14));
+    i.UF.assign(c.vista(15, 2));
+    i.Modelo.assign(c.vista(29, 2));
+    i.Serie.assign(c.vista(31, 3));
+    i.CodigoServico.assign(c.vista(50, 10));
+    i.DescricaoServico.assign(c.vista(60, 40));
+    i.Unidade.assign(c.vista(104, 6));
+    i.Situacao.assign(c.vista(213, 1));
+    i.AnoMesApuracao.assign(c.vista(214, 4));
+    i.AutenticacaoDigital.assign(c.vista(223, 32));
 }
 
 void lerLinhaItem(std::string_view linha, ItemAntigo& i) {
     lerTextosLinhaItem(linha, i);
+    lerNumerosLinhaItem(linha, i);
+}
+
+void lerNumerosLinhaItem(std::string_view linha, ItemAntigo& i) {
     const Campos c(linha);
+    c.exigirTamanhoExato(kTamanhoLinhaItem);
     i.TipoAssinante = int(c.inteiro(17, 1, "TipoAssinante"));
     i.TipoUtilizacao = int(c.inteiro(18, 1, "TipoUtilizacao"));
     i.GrupoTensao = int(c.inteiro(19, 2, "GrupoTensao"));

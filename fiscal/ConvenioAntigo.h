@@ -114,9 +114,10 @@ void lerLinhaMestre(std::string_view linha, MestreAntigo& m);
 void lerLinhaDestinatario(std::string_view linha, DestinatarioAntigo& d);
 void lerLinhaItem(std::string_view linha, ItemAntigo& i);
 void lerLinhaControle(std::string_view linha, ControleAntigo& c);
-// Only the text fields of an item line (the line length is checked; the text fields cannot fail),
-// for callers that keep the numbers of a line already read.
+// The two halves of lerLinhaItem, for callers that keep the numbers of a line apart: the text
+// fields (only the line length can fail) and the integer, date and amount fields.
 void lerTextosLinhaItem(std::string_view linha, ItemAntigo& i);
+void lerNumerosLinhaItem(std::string_view linha, ItemAntigo& i);
 
 // The master rule applied to every loaded master row: a 14-character CNPJCPF that begins with
 // "000" holds a CPF (kept as its last 11 digits, IE cleared, subscriber type 3); otherwise a CNPJ

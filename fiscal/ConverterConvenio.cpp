@@ -303,9 +303,9 @@ void ConverterConvenio::carregarItem(const fs::path& caminho) {
     numerosItens_.reserve(total);
     std::string_view linha;
     for (size_t n = 0; n < total && a.proxima(linha); ++n) {
-        ItemAntigo i;
+        ItemAntigo i;   // only the numbers are read here: the texts are read again when generating
         try {
-            lerLinhaItem(linha, i);
+            lerNumerosLinhaItem(linha, i);
         } catch (const std::exception& e) {
             erroLinha("Item", caminho, n + 1, e);
         }
@@ -342,6 +342,11 @@ DestinatarioAntigo ConverterConvenio::destinatario(size_t k) const {
 
 ItemAntigo ConverterConvenio::item(size_t k) const {
     ItemAntigo i;
+    lerItem(k, i);
+    return i;
+}
+
+void ConverterConvenio::lerItem(size_t k, ItemAntigo& i) const {
     lerTextosLinhaItem(itens_[k], i);
     i.Mestre = static_cast<int>(k + 1);
     const NumerosItem& n = numerosItens_.at(k);
@@ -363,7 +368,6 @@ ItemAntigo ConverterConvenio::item(size_t k) const {
     i.OperacoesIsentas = n.OperacoesIsentas;
     i.OutrosValores = n.OutrosValores;
     i.AliquotaICMS = n.AliquotaICMS;
-    return i;
 }
 
 TabelaCarregada<MestreAntigo> ConverterConvenio::mestres() const {
@@ -503,6 +507,7 @@ void ConverterConvenio::gerarOuFalhar() {
     TConvenio115Gravacao gravacao(convenio_);
     std::optional<std::string> falhaValidacao;
     std::string ddd;
+    ItemAntigo i;   // reused: its texts keep their room from one line to the next
     for (size_t n = 0; n < total; ++n) {
         const MestreAntigo m = mestre(n);
         TConvenio115Mestre nota;
@@ -530,7 +535,7 @@ void ConverterConvenio::gerarOuFalhar() {
                 const std::string classificacao =
                     m.TipoUtilizacao == 3 ? "0103" : m.TipoUtilizacao == 4 ? "0104" : "";
                 for (uint32_t k = 0; k < f->second.second; ++k) {
-                    const ItemAntigo i = item(ordem[f->second.first + k]);
+                    lerItem(ordem[f->second.first + k], i);
                     TConvenio115Item& it = nota.Itens.Add();
                     it.CFOP = std::to_string(i.CFOP);
                     it.Ordem = static_cast<int>(k + 1);

@@ -149,6 +149,7 @@ private:
     MestreAntigo mestre(size_t k) const;
     DestinatarioAntigo destinatario(size_t k) const;
     ItemAntigo item(size_t k) const;
+    void lerItem(size_t k, ItemAntigo& i) const;
 
     // Lines of one file, all of the same length, back to back.
     struct Linhas {
