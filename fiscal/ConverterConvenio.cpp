@@ -73,6 +73,7 @@ public:
         // The progress bar needs the number of lines first.
         char ultimo = '\n';
         while (encher()) {
+            bytes_ += fim_;
             for (const char* p = bloco_.get(); (p = static_cast<const char*>(std::memchr(p, '\n', fim_ - size_t(p - bloco_.get())))); ++p)
                 ++total_;
             ultimo = bloco_[fim_ - 1];
@@ -87,6 +88,8 @@ public:
     }
 
     size_t total() const { return total_; }
+    // Room for the lines of a file whose lines all have this length (no more than the file holds).
+    size_t reserva(size_t tamanho) const { return std::min(total_, bytes_ / (tamanho + 1) + 1) * tamanho; }
 
     // The next line without its end (valid until the next call); false after the last one.
     bool proxima(std::string_view& linha) {
@@ -140,6 +143,7 @@ private:
     size_t ini_ = 0, fim_ = 0;
     std::string resto_;
     size_t total_ = 0;
+    size_t bytes_ = 0;
 };
 
 // Currency::fromDouble of a loaded quantity, without its decimal text in the common case: a double
@@ -255,8 +259,8 @@ void ConverterConvenio::carregarMestre(const fs::path& caminho) {
     ArquivoLinhas a(caminho, "Mestre");
     const size_t total = a.total();
     tela_.barraMaximo(static_cast<int>(total));
-    mestres_.texto.reserve(total * mestres_.tamanho);
-    regras_.reserve(total);
+    mestres_.texto.reserve(a.reserva(mestres_.tamanho));
+    regras_.reserve(a.reserva(mestres_.tamanho) / mestres_.tamanho);
     std::string_view linha;
     for (size_t n = 0; n < total && a.proxima(linha); ++n) {
         MestreAntigo m;
@@ -279,7 +283,7 @@ void ConverterConvenio::carregarDestinatario(const fs::path& caminho) {
     ArquivoLinhas a(caminho, "Destinatario");
     const size_t total = a.total();
     tela_.barraMaximo(static_cast<int>(total));
-    destinatarios_.texto.reserve(total * destinatarios_.tamanho);
+    destinatarios_.texto.reserve(a.reserva(destinatarios_.tamanho));
     std::string_view linha;
     for (size_t n = 0; n < total && a.proxima(linha); ++n) {
         DestinatarioAntigo d;
@@ -299,8 +303,8 @@ void ConverterConvenio::carregarItem(const fs::path& caminho) {
     ArquivoLinhas a(caminho, "Item");
     const size_t total = a.total();
     tela_.barraMaximo(static_cast<int>(total));
-    itens_.texto.reserve(total * itens_.tamanho);
-    numerosItens_.reserve(total);
+    itens_.texto.reserve(a.reserva(itens_.tamanho));
+    numerosItens_.reserve(a.reserva(itens_.tamanho) / itens_.tamanho);
     std::string_view linha;
     for (size_t n = 0; n < total && a.proxima(linha); ++n) {
         ItemAntigo i;   // only the numbers are read here: the texts are read again when generating
