@@ -57,13 +57,6 @@ constexpr std::array<char, 256> kPlano = [] {
 
 char plano(char ch) { return kPlano[static_cast<unsigned char>(ch)]; }
 
-// n more characters of c at the end of r; returns where they begin.
-char* abrir(std::string& r, size_t n, char c)
-{
-    const size_t em = r.size();
-    r.append(n, c);
-    return r.data() + em;
-}
 
 bool digito(char ch) { return ch >= '0' && ch <= '9'; }
 
@@ -149,85 +142,94 @@ std::string Maiusculas(const std::string& texto)
 
 namespace mk::conv115 {
 
-void AcrescentarDireita(std::string& r, std::string_view texto, size_t n, char c)
-{
-    if (texto.size() >= n) {
-        r.append(texto.data(), n);
-        return;
-    }
-    r.append(texto);
-    r.append(n - texto.size(), c);
-}
-
-void AcrescentarEsquerda(std::string& r, std::string_view texto, size_t n, char c)
-{
-    if (texto.size() >= n) {
-        r.append(texto.data(), n);
-        return;
-    }
-    r.append(n - texto.size(), c);
-    r.append(texto);
-}
-
-void AcrescentarTextoPlano(std::string& r, std::string_view texto, size_t n)
+char* EscreverDireita(char* p, std::string_view texto, size_t n, char c)
 {
     const size_t k = texto.size() < n ? texto.size() : n;
-    char* p = abrir(r, n, ' ');
+    std::memcpy(p, texto.data(), k);
+    std::memset(p + k, c, n - k);
+    return p + n;
+}
+
+char* EscreverEsquerda(char* p, std::string_view texto, size_t n, char c)
+{
+    if (texto.size() >= n) {
+        std::memcpy(p, texto.data(), n);
+    } else {
+        std::memset(p, c, n - texto.size());
+        std::memcpy(p + (n - texto.size()), texto.data(), texto.size());
+    }
+    return p + n;
+}
+
+char* EscreverTextoPlano(char* p, std::string_view texto, size_t n)
+{
+    const size_t k = texto.size() < n ? texto.size() : n;
     for (size_t i = 0; i < k; ++i)
         p[i] = plano(texto[i]);
+    std::memset(p + k, ' ', n - k);
+    return p + n;
 }
 
-void AcrescentarMaiusculas(std::string& r, std::string_view texto, size_t n)
+char* EscreverMaiusculas(char* p, std::string_view texto, size_t n)
 {
     const size_t k = texto.size() < n ? texto.size() : n;
-    char* p = abrir(r, n, ' ');
     for (size_t i = 0; i < k; ++i) {
         const char ch = texto[i];
         p[i] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
     }
+    std::memset(p + k, ' ', n - k);
+    return p + n;
 }
 
-void AcrescentarDigitosEsquerda(std::string& r, std::string_view texto, size_t n, char c)
+char* EscreverDigitosEsquerda(char* p, std::string_view texto, size_t n, char c)
 {
     size_t total = 0;
     for (char ch : texto)
         total += digito(ch);
-    char* p = abrir(r, n, c);
-    if (total < n)
-        p += n - total;
-    char* const fim = r.data() + r.size();
-    for (size_t i = 0; i < texto.size() && p < fim; ++i)
-        if (digito(texto[i]))
-            *p++ = texto[i];
-}
-
-void AcrescentarDigitosDireita(std::string& r, std::string_view texto, size_t n, char c)
-{
-    char* p = abrir(r, n, c);
+    std::memset(p, c, n);
+    char* q = total < n ? p + (n - total) : p;
     char* const fim = p + n;
-    for (size_t i = 0; i < texto.size() && p < fim; ++i)
+    for (size_t i = 0; i < texto.size() && q < fim; ++i)
         if (digito(texto[i]))
-            *p++ = texto[i];
+            *q++ = texto[i];
+    return fim;
 }
 
-void AcrescentarInteiro(std::string& r, int64_t v, size_t n, char c)
+char* EscreverDigitosDireita(char* p, std::string_view texto, size_t n, char c)
+{
+    std::memset(p, c, n);
+    char* q = p;
+    char* const fim = p + n;
+    for (size_t i = 0; i < texto.size() && q < fim; ++i)
+        if (digito(texto[i]))
+            *q++ = texto[i];
+    return fim;
+}
+
+char* EscreverInteiro(char* p, int64_t v, size_t n, char c)
 {
     char b[24];
     const auto fim = std::to_chars(b, b + sizeof b, v).ptr;
-    AcrescentarEsquerda(r, std::string_view(b, static_cast<size_t>(fim - b)), n, c);
+    return EscreverEsquerda(p, std::string_view(b, static_cast<size_t>(fim - b)), n, c);
 }
 
-void AcrescentarValor(std::string& r, Currency v, int decimais, size_t n)
+char* EscreverValor(char* o, Currency v, int decimais, size_t n)
 {
     const int64_t raw = v.raw();
     uint64_t a = raw < 0 ? static_cast<uint64_t>(-(raw + 1)) + 1 : static_cast<uint64_t>(raw);
     size_t zerosFinais = 0;
-    if (decimais <= 4) {
+    // Rounded half away from zero to the decimals (constant divisors for the usual ones).
+    auto arredondar = [&a](uint64_t div) { a = a / div + ((a % div) * 2 >= div ? 1 : 0); };
+    if (decimais == 2) {
+        arredondar(100);
+    } else if (decimais == 3) {
+        arredondar(10);
+    } else if (decimais < 4) {
         uint64_t div = 1;
         for (int i = decimais; i < 4; ++i)
             div *= 10;
-        a = a / div + ((a % div) * 2 >= div ? 1 : 0);   // half away from zero
-    } else {
+        arredondar(div);
+    } else if (decimais > 4) {
         zerosFinais = static_cast<size_t>(decimais - 4);
     }
     // Digits from the right, at least one before the decimals ("0,50" -> "050"), padded on the left
@@ -257,34 +259,103 @@ void AcrescentarValor(std::string& r, Currency v, int decimais, size_t n)
     const size_t minimo = static_cast<size_t>(decimais) + 1;
     const size_t zerosIniciais = nd + zerosFinais < minimo ? minimo - nd - zerosFinais : 0;
     const size_t total = zerosIniciais + nd + zerosFinais;
-    char* o = abrir(r, n, '0');
+    std::memset(o, '0', n);
     if (total <= n) {
         std::memcpy(o + (n - total) + zerosIniciais, p, nd);
     } else if (n > zerosIniciais) {
         std::memcpy(o + zerosIniciais, p, std::min(nd, n - zerosIniciais));
     }
+    return o + n;
+}
+
+char* EscreverValor(char* p, double v, int decimais, size_t n)
+{
+    if (v == 0.0) {
+        std::memset(p, '0', n);   // only zeros, whatever the decimals
+        return p + n;
+    }
+    const std::string t = Valor(v, decimais, static_cast<int>(n));   // n characters
+    std::memcpy(p, t.data(), t.size());
+    return p + t.size();
+}
+
+char* EscreverData(char* p, const DateTime& d)
+{
+    const DateTime x = d.isNull() ? DateTime::fromDayNumber(0) : d;
+    if (x.year < 0 || x.year > 9999 || x.month < 0 || x.month > 99 || x.day < 0 || x.day > 99) {
+        const std::string t = Data(d);   // at most kMaximoData characters
+        std::memcpy(p, t.data(), t.size());
+        return p + t.size();
+    }
+    const char b[8] = {char('0' + x.year / 1000), char('0' + x.year / 100 % 10), char('0' + x.year / 10 % 10),
+                       char('0' + x.year % 10),   char('0' + x.month / 10),      char('0' + x.month % 10),
+                       char('0' + x.day / 10),    char('0' + x.day % 10)};
+    std::memcpy(p, b, 8);
+    return p + 8;
+}
+
+namespace {
+
+// Opens n characters at the end of r, writes them and keeps what was written.
+template <class Escrever>
+void acrescentar(std::string& r, size_t n, Escrever&& escrever)
+{
+    const size_t em = r.size();
+    r.resize(em + n);
+    char* const fim = escrever(r.data() + em);
+    r.resize(static_cast<size_t>(fim - r.data()));
+}
+
+}  // namespace
+
+void AcrescentarDireita(std::string& r, std::string_view texto, size_t n, char c)
+{
+    acrescentar(r, n, [&](char* p) { return EscreverDireita(p, texto, n, c); });
+}
+
+void AcrescentarEsquerda(std::string& r, std::string_view texto, size_t n, char c)
+{
+    acrescentar(r, n, [&](char* p) { return EscreverEsquerda(p, texto, n, c); });
+}
+
+void AcrescentarTextoPlano(std::string& r, std::string_view texto, size_t n)
+{
+    acrescentar(r, n, [&](char* p) { return EscreverTextoPlano(p, texto, n); });
+}
+
+void AcrescentarMaiusculas(std::string& r, std::string_view texto, size_t n)
+{
+    acrescentar(r, n, [&](char* p) { return EscreverMaiusculas(p, texto, n); });
+}
+
+void AcrescentarDigitosEsquerda(std::string& r, std::string_view texto, size_t n, char c)
+{
+    acrescentar(r, n, [&](char* p) { return EscreverDigitosEsquerda(p, texto, n, c); });
+}
+
+void AcrescentarDigitosDireita(std::string& r, std::string_view texto, size_t n, char c)
+{
+    acrescentar(r, n, [&](char* p) { return EscreverDigitosDireita(p, texto, n, c); });
+}
+
+void AcrescentarInteiro(std::string& r, int64_t v, size_t n, char c)
+{
+    acrescentar(r, n, [&](char* p) { return EscreverInteiro(p, v, n, c); });
+}
+
+void AcrescentarValor(std::string& r, Currency v, int decimais, size_t n)
+{
+    acrescentar(r, n, [&](char* p) { return EscreverValor(p, v, decimais, n); });
 }
 
 void AcrescentarValor(std::string& r, double v, int decimais, size_t n)
 {
-    if (v == 0.0) {
-        r.append(n, '0');   // only zeros, whatever the decimals
-        return;
-    }
-    r += Valor(v, decimais, static_cast<int>(n));
+    acrescentar(r, n, [&](char* p) { return EscreverValor(p, v, decimais, n); });
 }
 
 void AcrescentarData(std::string& r, const DateTime& d)
 {
-    const DateTime x = d.isNull() ? DateTime::fromDayNumber(0) : d;
-    if (x.year < 0 || x.year > 9999 || x.month < 0 || x.month > 99 || x.day < 0 || x.day > 99) {
-        r += Data(d);
-        return;
-    }
-    char b[8] = {char('0' + x.year / 1000), char('0' + x.year / 100 % 10), char('0' + x.year / 10 % 10),
-                 char('0' + x.year % 10),   char('0' + x.month / 10),      char('0' + x.month % 10),
-                 char('0' + x.day / 10),    char('0' + x.day % 10)};
-    r.append(b, 8);
+    acrescentar(r, kMaximoData, [&](char* p) { return EscreverData(p, d); });
 }
 
 }  // namespace mk::conv115

@@ -36,4 +36,18 @@ void AcrescentarValor(std::string& r, Currency v, int decimais, size_t n);
 void AcrescentarValor(std::string& r, double v, int decimais, size_t n);
 void AcrescentarData(std::string& r, const DateTime& d);
 
+// The same rules written at p, which has room for them (n characters; a date takes 8, or up to
+// kMaximoData for years outside 0-9999); each returns the position after what it wrote.
+inline constexpr size_t kMaximoData = 40;
+char* EscreverDireita(char* p, std::string_view texto, size_t n, char c = ' ');
+char* EscreverEsquerda(char* p, std::string_view texto, size_t n, char c = '0');
+char* EscreverTextoPlano(char* p, std::string_view texto, size_t n);
+char* EscreverMaiusculas(char* p, std::string_view texto, size_t n);
+char* EscreverDigitosEsquerda(char* p, std::string_view texto, size_t n, char c = '0');
+char* EscreverDigitosDireita(char* p, std::string_view texto, size_t n, char c = ' ');
+char* EscreverInteiro(char* p, int64_t v, size_t n, char c = '0');
+char* EscreverValor(char* p, Currency v, int decimais, size_t n);
+char* EscreverValor(char* p, double v, int decimais, size_t n);
+char* EscreverData(char* p, const DateTime& d);
+
 }  // namespace mk::conv115

@@ -221,18 +221,26 @@ public:
 
     void acrescentar(std::string& r, const char* dados, size_t tamanho)
     {
+        char h[32];
+        r.append(h, static_cast<size_t>(escrever(h, dados, tamanho) - h));
+    }
+
+    // Writes the 32 digits at p; returns the position after them.
+    char* escrever(char* p, const char* dados, size_t tamanho)
+    {
         unsigned char d[EVP_MAX_MD_SIZE];
         unsigned int n = 0;
         if (EVP_DigestInit_ex2(ctx_, md_, nullptr) != 1 || EVP_DigestUpdate(ctx_, dados, tamanho) != 1 ||
             EVP_DigestFinal_ex(ctx_, d, &n) != 1)
             throw Error("Falha ao calcular o MD5.");
+        if (n != 16)
+            throw Error("Falha ao calcular o MD5.");
         static constexpr char kHex[] = "0123456789ABCDEF";
-        char h[2 * EVP_MAX_MD_SIZE];
         for (unsigned int i = 0; i < n; ++i) {
-            h[2 * i] = kHex[d[i] >> 4];
-            h[2 * i + 1] = kHex[d[i] & 0x0F];
+            *p++ = kHex[d[i] >> 4];
+            *p++ = kHex[d[i] & 0x0F];
         }
-        r.append(h, 2 * n);
+        return p;
     }
 
 private:
@@ -245,165 +253,202 @@ private:
     EVP_MD_CTX* ctx_;
 };
 
-namespace {
-
-void acrescentarEnum(std::string& r, int v, int maximo, const char* campo)
+char* TConvenio115::autenticacaoDocumento(char* p, const TConvenio115Mestre& m, Digest& md5)
 {
-    r += enumInteiro(v, maximo, campo);
-}
-
-}  // namespace
-
-void TConvenio115::autenticacaoDocumento(std::string& r, const TConvenio115Mestre& m, Digest& md5)
-{
-    std::string t;
-    t.reserve(96);
-    AcrescentarDigitosEsquerda(t, m.Destinatario.CNPJCPF.get(), 14, '0');
-    AcrescentarInteiro(t, m.Numero, 9, '0');
-    AcrescentarValor(t, m.ValorTotal, 2, 12);
-    AcrescentarValor(t, m.BCICMS, 2, 12);
-    AcrescentarValor(t, m.ICMS, 2, 12);
+    char t[64 + kMaximoData];
+    char* q = t;
+    q = EscreverDigitosEsquerda(q, m.Destinatario.CNPJCPF.get(), 14, '0');
+    q = EscreverInteiro(q, m.Numero, 9, '0');
+    q = EscreverValor(q, m.ValorTotal, 2, 12);
+    q = EscreverValor(q, m.BCICMS, 2, 12);
+    q = EscreverValor(q, m.ICMS, 2, 12);
     if (aPartirDe2017(m.DataEmissao)) {
-        AcrescentarData(t, m.DataEmissao);
-        AcrescentarDigitosEsquerda(t, m.CnpjEmitente, 14, '0');
+        q = EscreverData(q, m.DataEmissao);
+        q = EscreverDigitosEsquerda(q, m.CnpjEmitente, 14, '0');
     }
-    md5.acrescentar(r, t.data(), t.size());
+    return md5.escrever(p, t, static_cast<size_t>(q - t));
 }
 
 std::string TConvenio115::AutenticacaoDocumento(const TConvenio115Mestre& m)
 {
     Digest md5;
-    std::string r;
-    autenticacaoDocumento(r, m, md5);
-    return r;
+    char r[32];
+    return std::string(r, static_cast<size_t>(autenticacaoDocumento(r, m, md5) - r));
 }
+
+namespace {
+
+// Room for a record of at most the given fixed widths plus its texts written unchanged; the
+// fields are written one after another and the text keeps what was written.
+class Registro {
+public:
+    Registro(std::string& r, size_t maximo) : r_(r), em_(r.size())
+    {
+        r.resize(em_ + maximo + kMaximoData);
+        p = r.data() + em_;
+    }
+    void fechar() { r_.resize(static_cast<size_t>(p - r_.data())); }
+    void texto(std::string_view t)
+    {
+        std::memcpy(p, t.data(), t.size());
+        p += t.size();
+    }
+    void repetir(size_t n, char c)
+    {
+        std::memset(p, c, n);
+        p += n;
+    }
+    char* p;
+
+private:
+    std::string& r_;
+    size_t em_;
+};
+
+// Widths of the records, with room for the short texts of codes and indicators.
+constexpr size_t kLarguraMaxima = 400 + 64;
+
+}  // namespace
 
 void TConvenio115::registroMestre(std::string& r, const TConvenio115Mestre& m, bool novo, Digest& md5) const
 {
     const TConvenio115Destinatario& d = m.Destinatario;
-    AcrescentarDigitosEsquerda(r, d.CNPJCPF.get(), 14, '0');
-    r += inscricao(d.IE);
-    AcrescentarTextoPlano(r, d.RazaoSocial, 35);
-    AcrescentarMaiusculas(r, d.UF, 2);
+    Registro g(r, kLarguraMaxima + m.AnoMesApuracao.size());
+    g.p = EscreverDigitosEsquerda(g.p, d.CNPJCPF.get(), 14, '0');
+    g.texto(inscricao(d.IE));
+    g.p = EscreverTextoPlano(g.p, d.RazaoSocial, 35);
+    g.p = EscreverMaiusculas(g.p, d.UF, 2);
     if (novo)
-        r += '0';
+        g.texto("0");
     else
-        acrescentarEnum(r, static_cast<int>(m.ClasseConsumo), 6, "Classe de consumo inválida: ");
-    acrescentarEnum(r, static_cast<int>(m.TipoUtilizacao.get()), 6, "Tipo de utilização inválido: ");
-    r += "00";
-    AcrescentarDireita(r, d.CodigoAssinante, 12, ' ');
-    AcrescentarData(r, m.DataEmissao);
-    AcrescentarInteiro(r, m.Modelo, 2, '0');
-    AcrescentarEsquerda(r, m.Serie, 3, ' ');
-    AcrescentarInteiro(r, m.Numero, 9, '0');
-    autenticacaoDocumento(r, m, md5);
-    AcrescentarValor(r, m.ValorTotal, 2, 12);
-    AcrescentarValor(r, m.BCICMS, 2, 12);
-    AcrescentarValor(r, m.ICMS, 2, 12);
-    AcrescentarValor(r, m.OperacoesIsentas, 2, 12);
-    AcrescentarValor(r, m.OutrosValores, 2, 12);
-    r += CodigoSituacao(m.Situacao);
-    r += m.AnoMesApuracao;
-    AcrescentarInteiro(r, m.ReferenciaItem, 9, '0');
-    AcrescentarDireita(r, m.TerminalTelefonico, 12, ' ');
+        g.texto(enumInteiro(static_cast<int>(m.ClasseConsumo), 6, "Classe de consumo inválida: "));
+    g.texto(enumInteiro(static_cast<int>(m.TipoUtilizacao.get()), 6, "Tipo de utilização inválido: "));
+    g.texto("00");
+    g.p = EscreverDireita(g.p, d.CodigoAssinante, 12, ' ');
+    g.p = EscreverData(g.p, m.DataEmissao);
+    g.p = EscreverInteiro(g.p, m.Modelo, 2, '0');
+    g.p = EscreverEsquerda(g.p, m.Serie, 3, ' ');
+    g.p = EscreverInteiro(g.p, m.Numero, 9, '0');
+    g.p = autenticacaoDocumento(g.p, m, md5);
+    g.p = EscreverValor(g.p, m.ValorTotal, 2, 12);
+    g.p = EscreverValor(g.p, m.BCICMS, 2, 12);
+    g.p = EscreverValor(g.p, m.ICMS, 2, 12);
+    g.p = EscreverValor(g.p, m.OperacoesIsentas, 2, 12);
+    g.p = EscreverValor(g.p, m.OutrosValores, 2, 12);
+    g.texto(CodigoSituacao(m.Situacao));
+    g.texto(m.AnoMesApuracao);
+    g.p = EscreverInteiro(g.p, m.ReferenciaItem, 9, '0');
+    g.p = EscreverDireita(g.p, m.TerminalTelefonico, 12, ' ');
     if (!novo) {
-        r.append(5, ' ');
+        g.repetir(5, ' ');
+        g.fechar();
         return;
     }
-    r += inteiro(m.TipoDocumento + 1);
-    r += codigo99(static_cast<int>(m.TipoAssinante.get()), 9, "Tipo de assinante inválido: ");
-    r += "00";
-    AcrescentarEsquerda(r, m.TerminalPrincipal, 12, ' ');
-    AcrescentarDigitosEsquerda(r, m.CnpjEmitente, 14, '0');
-    AcrescentarDireita(r, m.NumeroFatura, 20, ' ');
-    AcrescentarValor(r, m.OutrosValores, 2, 12);
-    r.append(16, '0');   // previous and current reading dates
-    r.append(50, ' ');
-    r.append(8, '0');
-    AcrescentarDireita(r, m.InformacoesAdicionais, 30, ' ');
-    r.append(5, ' ');
+    g.texto(inteiro(m.TipoDocumento + 1));
+    g.texto(codigo99(static_cast<int>(m.TipoAssinante.get()), 9, "Tipo de assinante inválido: "));
+    g.texto("00");
+    g.p = EscreverEsquerda(g.p, m.TerminalPrincipal, 12, ' ');
+    g.p = EscreverDigitosEsquerda(g.p, m.CnpjEmitente, 14, '0');
+    g.p = EscreverDireita(g.p, m.NumeroFatura, 20, ' ');
+    g.p = EscreverValor(g.p, m.OutrosValores, 2, 12);
+    g.repetir(16, '0');   // previous and current reading dates
+    g.repetir(50, ' ');
+    g.repetir(8, '0');
+    g.p = EscreverDireita(g.p, m.InformacoesAdicionais, 30, ' ');
+    g.repetir(5, ' ');
+    g.fechar();
 }
 
 void TConvenio115::registroItem(std::string& r, const TConvenio115Item& i, bool novo) const
 {
+    Registro g(r, kLarguraMaxima + i.AnoMesApuracao.size());
+    char*& p = g.p;
+    auto texto = [&g](std::string_view t) { g.texto(t); };
     const size_t quantidade = novo ? 12 : 11;
-    AcrescentarDigitosEsquerda(r, i.CNPJCPF, 14, '0');
-    AcrescentarMaiusculas(r, i.UF, 2);
+    p = EscreverDigitosEsquerda(p, i.CNPJCPF, 14, '0');
+    p = EscreverMaiusculas(p, i.UF, 2);
     if (novo)
-        r += '0';
+        *p++ = '0';
     else
-        acrescentarEnum(r, static_cast<int>(i.ClasseConsumo), 6, "Classe de consumo inválida: ");
-    acrescentarEnum(r, static_cast<int>(i.TipoUtilizacao), 6, "Tipo de utilização inválido: ");
-    r += "00";
-    AcrescentarData(r, i.DataEmissao);
-    AcrescentarInteiro(r, i.Modelo, 2, '0');
-    AcrescentarEsquerda(r, i.Serie, 3, ' ');
-    AcrescentarInteiro(r, i.Numero, 9, '0');
-    AcrescentarEsquerda(r, i.CFOP, 4, '0');
-    AcrescentarInteiro(r, i.Ordem, 3, '0');
-    AcrescentarDireita(r, i.CodigoServico, 10, ' ');
-    AcrescentarTextoPlano(r, i.DescricaoServico, 40);
-    AcrescentarEsquerda(r, i.CodigoClassificacao.get(), 4, '0');
-    AcrescentarDireita(r, i.Unidade, 6, ' ');
-    AcrescentarValor(r, i.QuantidadeContratada, 3, quantidade);
-    AcrescentarValor(r, i.QuantidadePrestada, 3, quantidade);
-    AcrescentarValor(r, i.Total, 2, 11);
-    AcrescentarValor(r, i.Desconto, 2, 11);
-    AcrescentarValor(r, i.Acrescimos, 2, 11);
-    AcrescentarValor(r, i.BCICMS, 2, 11);
-    AcrescentarValor(r, i.ICMS, 2, 11);
-    AcrescentarValor(r, i.OperacoesIsentas, 2, 11);
-    AcrescentarValor(r, i.OutrosValores, 2, 11);
-    AcrescentarValor(r, i.AliquotaICMS, 2, 4);
-    r += CodigoSituacao(i.Situacao);
-    r += i.AnoMesApuracao;
+        texto(enumInteiro(static_cast<int>(i.ClasseConsumo), 6, "Classe de consumo inválida: "));
+    texto(enumInteiro(static_cast<int>(i.TipoUtilizacao), 6, "Tipo de utilização inválido: "));
+    *p++ = '0';
+    *p++ = '0';
+    p = EscreverData(p, i.DataEmissao);
+    p = EscreverInteiro(p, i.Modelo, 2, '0');
+    p = EscreverEsquerda(p, i.Serie, 3, ' ');
+    p = EscreverInteiro(p, i.Numero, 9, '0');
+    p = EscreverEsquerda(p, i.CFOP, 4, '0');
+    p = EscreverInteiro(p, i.Ordem, 3, '0');
+    p = EscreverDireita(p, i.CodigoServico, 10, ' ');
+    p = EscreverTextoPlano(p, i.DescricaoServico, 40);
+    p = EscreverEsquerda(p, i.CodigoClassificacao.get(), 4, '0');
+    p = EscreverDireita(p, i.Unidade, 6, ' ');
+    p = EscreverValor(p, i.QuantidadeContratada, 3, quantidade);
+    p = EscreverValor(p, i.QuantidadePrestada, 3, quantidade);
+    p = EscreverValor(p, i.Total, 2, 11);
+    p = EscreverValor(p, i.Desconto, 2, 11);
+    p = EscreverValor(p, i.Acrescimos, 2, 11);
+    p = EscreverValor(p, i.BCICMS, 2, 11);
+    p = EscreverValor(p, i.ICMS, 2, 11);
+    p = EscreverValor(p, i.OperacoesIsentas, 2, 11);
+    p = EscreverValor(p, i.OutrosValores, 2, 11);
+    p = EscreverValor(p, i.AliquotaICMS, 2, 4);
+    texto(CodigoSituacao(i.Situacao));
+    texto(i.AnoMesApuracao);
     if (!novo) {
-        r.append(5, ' ');
-        return;
+        std::memset(p, ' ', 5);
+        p += 5;
+    } else {
+        p = EscreverEsquerda(p, i.NumeroContrato, 15, ' ');
+        p = EscreverValor(p, i.QuantidadeFaturada, 3, 12);
+        p = EscreverValor(p, i.Tarifa, 6, 11);
+        p = EscreverValor(p, i.AliquotaPIS, 4, 6);
+        p = EscreverValor(p, i.PIS, 4, 11);
+        p = EscreverValor(p, i.AliquotaCOFINS, 4, 6);
+        p = EscreverValor(p, i.COFINS, 4, 11);
+        *p++ = i.DescontoJudicial ? 'J' : ' ';
+        texto(codigo99(static_cast<int>(i.TipoIsencao), 8, "Tipo de isenção inválido: "));
+        std::memset(p, ' ', 5);
+        p += 5;
     }
-    AcrescentarEsquerda(r, i.NumeroContrato, 15, ' ');
-    AcrescentarValor(r, i.QuantidadeFaturada, 3, 12);
-    AcrescentarValor(r, i.Tarifa, 6, 11);
-    AcrescentarValor(r, i.AliquotaPIS, 4, 6);
-    AcrescentarValor(r, i.PIS, 4, 11);
-    AcrescentarValor(r, i.AliquotaCOFINS, 4, 6);
-    AcrescentarValor(r, i.COFINS, 4, 11);
-    r += i.DescontoJudicial ? 'J' : ' ';
-    r += codigo99(static_cast<int>(i.TipoIsencao), 8, "Tipo de isenção inválido: ");
-    r.append(5, ' ');
+    g.fechar();
 }
 
 void TConvenio115::registroDestinatario(std::string& r, const TConvenio115Mestre& m, bool novo) const
 {
     const TConvenio115Destinatario& d = m.Destinatario;
-    AcrescentarDigitosEsquerda(r, d.CNPJCPF.get(), 14, '0');
-    r += inscricao(d.IE);
-    AcrescentarTextoPlano(r, d.RazaoSocial, 35);
-    AcrescentarTextoPlano(r, d.Logradouro, 45);
-    AcrescentarDigitosEsquerda(r, d.Numero, 5, '0');
-    AcrescentarTextoPlano(r, d.Complemento, 15);
-    AcrescentarDigitosEsquerda(r, d.CEP, 8, '0');
-    AcrescentarTextoPlano(r, d.Bairro, 15);
-    AcrescentarDireita(r, d.Municipio, 30, ' ');
-    AcrescentarMaiusculas(r, d.UF, 2);
-    AcrescentarDigitosDireita(r, d.Telefone, 12, ' ');
-    AcrescentarDireita(r, d.CodigoAssinante, 12, ' ');
-    AcrescentarDireita(r, m.TerminalTelefonico, 12, ' ');
-    AcrescentarMaiusculas(r, m.UFTerminal, 2);
+    Registro g(r, kLarguraMaxima + d.CodigoMunicipio.size());
+    g.p = EscreverDigitosEsquerda(g.p, d.CNPJCPF.get(), 14, '0');
+    g.texto(inscricao(d.IE));
+    g.p = EscreverTextoPlano(g.p, d.RazaoSocial, 35);
+    g.p = EscreverTextoPlano(g.p, d.Logradouro, 45);
+    g.p = EscreverDigitosEsquerda(g.p, d.Numero, 5, '0');
+    g.p = EscreverTextoPlano(g.p, d.Complemento, 15);
+    g.p = EscreverDigitosEsquerda(g.p, d.CEP, 8, '0');
+    g.p = EscreverTextoPlano(g.p, d.Bairro, 15);
+    g.p = EscreverDireita(g.p, d.Municipio, 30, ' ');
+    g.p = EscreverMaiusculas(g.p, d.UF, 2);
+    g.p = EscreverDigitosDireita(g.p, d.Telefone, 12, ' ');
+    g.p = EscreverDireita(g.p, d.CodigoAssinante, 12, ' ');
+    g.p = EscreverDireita(g.p, m.TerminalTelefonico, 12, ' ');
+    g.p = EscreverMaiusculas(g.p, m.UFTerminal, 2);
     if (!novo) {
-        r.append(5, ' ');
+        g.repetir(5, ' ');
+        g.fechar();
         return;
     }
-    AcrescentarData(r, m.DataEmissao);
-    AcrescentarInteiro(r, Modelo, 2, '0');
-    AcrescentarEsquerda(r, Serie, 3, '0');
-    AcrescentarInteiro(r, m.Numero, 9, '0');
+    g.p = EscreverData(g.p, m.DataEmissao);
+    g.p = EscreverInteiro(g.p, Modelo, 2, '0');
+    g.p = EscreverEsquerda(g.p, Serie, 3, '0');
+    g.p = EscreverInteiro(g.p, m.Numero, 9, '0');
     // An empty code would shorten the record; other values are the caller's seven characters.
     if (d.CodigoMunicipio.empty())
-        r.append(7, ' ');
+        g.repetir(7, ' ');
     else
-        r += d.CodigoMunicipio;
-    r.append(5, ' ');
+        g.texto(d.CodigoMunicipio);
+    g.repetir(5, ' ');
+    g.fechar();
 }
 
 std::string TConvenio115::RegistroMestre(const TConvenio115Mestre& m) const

@@ -270,7 +270,7 @@ private:
     void registroMestre(std::string& r, const TConvenio115Mestre& m, bool novo, Digest& md5) const;
     void registroItem(std::string& r, const TConvenio115Item& i, bool novo) const;
     void registroDestinatario(std::string& r, const TConvenio115Mestre& m, bool novo) const;
-    static void autenticacaoDocumento(std::string& r, const TConvenio115Mestre& m, Digest& md5);
+    static char* autenticacaoDocumento(char* p, const TConvenio115Mestre& m, Digest& md5);
 };
 
 // Writes a delivery document by document, so that the caller need not keep the documents: each
