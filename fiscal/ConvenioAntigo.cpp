@@ -145,49 +145,49 @@ void lerLinhaMestre(std::string_view linha, MestreAntigo& m) {
     const Campos c(linha);
     c.exigirTamanhoExato(kTamanhoLinhaMestre);
     m.CNPJCPF = SoNumeros(c.texto(1, 14));
-    m.IE = c.texto(15, 14);
-    m.RazaoSocial = c.texto(29, 35);
-    m.UF = c.texto(64, 2);
+    m.IE.assign(c.vista(15, 14));
+    m.RazaoSocial.assign(c.vista(29, 35));
+    m.UF.assign(c.vista(64, 2));
     m.TipoAssinante = int(c.inteiro(66, 1, "TipoAssinante"));
     m.TipoUtilizacao = int(c.inteiro(67, 1, "TipoUtilizacao"));
     m.GrupoTensao = int(c.inteiro(68, 2, "GrupoTensao"));
-    m.IdentificacaoAssinante = c.texto(70, 12);
+    m.IdentificacaoAssinante.assign(c.vista(70, 12));
     m.DataEmissao = c.data(82, "DataEmissao");
     m.Modelo = int(c.inteiro(90, 2, "Modelo"));
-    m.Serie = c.texto(92, 3);
+    m.Serie.assign(c.vista(92, 3));
     m.Numero = c.inteiro(95, 9, "Numero");
-    m.AutenticacaoDigitalDocumento = c.texto(104, 32);
+    m.AutenticacaoDigitalDocumento.assign(c.vista(104, 32));
     m.ValorTotal = c.valor(136, 12, "ValorTotal");
     m.BCICMS = c.valor(148, 12, "BCICMS");
     m.ICMS = c.valor(160, 12, "ICMS");
     m.OperacoesIsentas = c.valor(172, 12, "OperacoesIsentas");
     m.OutrosValores = c.valor(184, 12, "OutrosValores");
-    m.SituacaoDocumento = c.texto(196, 1);
+    m.SituacaoDocumento.assign(c.vista(196, 1));
     m.AnoMes = int(c.inteiro(197, 4, "AnoMes"));
     m.ItemNF = c.inteiro(201, 9, "ItemNF");
-    m.TerminalTelefonico = c.texto(210, 12);
-    m.AutenticacaoDigital = c.texto(227, 32);
+    m.TerminalTelefonico.assign(c.vista(210, 12));
+    m.AutenticacaoDigital.assign(c.vista(227, 32));
 }
 
 void lerLinhaDestinatario(std::string_view linha, DestinatarioAntigo& d) {
     const Campos c(linha);
     c.exigirTamanhoExato(kTamanhoLinhaDestinatario);
-    d.CNPJCPF = c.texto(1, 14);
-    d.IE = c.texto(15, 14);
-    d.RazaoSocial = c.texto(29, 35);
-    d.Logradouro = c.texto(64, 45);
+    d.CNPJCPF.assign(c.vista(1, 14));
+    d.IE.assign(c.vista(15, 14));
+    d.RazaoSocial.assign(c.vista(29, 35));
+    d.Logradouro.assign(c.vista(64, 45));
     d.Numero = c.inteiroOuZero(109, 5);
-    d.Complemento = c.texto(114, 15);
+    d.Complemento.assign(c.vista(114, 15));
     d.CEP = c.inteiro(129, 8, "CEP");
-    d.Bairro = c.texto(137, 15);
-    d.Municipio = c.texto(152, 30);
-    d.UF = c.texto(182, 2);
+    d.Bairro.assign(c.vista(137, 15));
+    d.Municipio.assign(c.vista(152, 30));
+    d.UF.assign(c.vista(182, 2));
     // A recipient without telephone is written as blanks.
     d.TelefoneContato = c.branco(184, 12) ? std::string() : std::to_string(c.inteiro(184, 12, "TelefoneContato"));
-    d.CodigoAssinante = c.texto(196, 12);
-    d.TerminalTelefonico = c.texto(208, 12);
-    d.UFHabilitacao = c.texto(220, 2);
-    d.AutenticacaoDigital = c.texto(227, 32);
+    d.CodigoAssinante.assign(c.vista(196, 12));
+    d.TerminalTelefonico.assign(c.vista(208, 12));
+    d.UFHabilitacao.assign(c.vista(220, 2));
+    d.AutenticacaoDigital.assign(c.vista(227, 32));
 }
 
 void lerTextosLinhaItem(std::string_view linha, ItemAntigo& i) {

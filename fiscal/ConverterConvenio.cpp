@@ -328,20 +328,28 @@ void ConverterConvenio::carregarItem(const fs::path& caminho) {
 
 MestreAntigo ConverterConvenio::mestre(size_t k) const {
     MestreAntigo m;
+    lerMestre(k, m);
+    return m;
+}
+
+void ConverterConvenio::lerMestre(size_t k, MestreAntigo& m) const {
     lerLinhaMestre(mestres_[k], m);
     m.ID = static_cast<int>(k + 1);
     const RegraAplicada& r = regras_.at(k);
     m.CNPJCPF = r.CNPJCPF;
     m.IE = r.IE;
     m.TipoAssinante = r.TipoAssinante;
-    return m;
 }
 
 DestinatarioAntigo ConverterConvenio::destinatario(size_t k) const {
     DestinatarioAntigo d;
+    lerDestinatario(k, d);
+    return d;
+}
+
+void ConverterConvenio::lerDestinatario(size_t k, DestinatarioAntigo& d) const {
     lerLinhaDestinatario(destinatarios_[k], d);
     d.Mestre = static_cast<int>(k + 1);
-    return d;
 }
 
 ItemAntigo ConverterConvenio::item(size_t k) const {
@@ -441,7 +449,8 @@ void ConverterConvenio::preencherDestinatario(const MestreAntigo& m, TConvenio11
     if (linha == 0 || linha > destinatarios_.size()) {
         tela_.registrar(notaTexto() + W(": sem linha no arquivo Destinatario"));
     } else {
-        const DestinatarioAntigo d = destinatario(linha - 1);
+        DestinatarioAntigo& d = destinatarioLido_;   // reused from one document to the next
+        lerDestinatario(linha - 1, d);
         dest.RazaoSocial = trim(d.RazaoSocial);
         dest.Logradouro = trim(d.Logradouro);
         dest.Numero = std::to_string(d.Numero);
@@ -452,7 +461,11 @@ void ConverterConvenio::preencherDestinatario(const MestreAntigo& m, TConvenio11
         dest.CodigoAssinante = d.CodigoAssinante;
         contato = d.TelefoneContato;
 
-        if (const MunicipioConvenio* mun = procurarMunicipio(d.Municipio)) {
+        // Few towns, many recipients: each text of the file is looked up once.
+        auto visto = municipiosVistos_.find(d.Municipio);
+        if (visto == municipiosVistos_.end())
+            visto = municipiosVistos_.emplace(d.Municipio, procurarMunicipio(d.Municipio)).first;
+        if (const MunicipioConvenio* mun = visto->second) {
             dest.CodigoMunicipio = mun->codigo;
             dest.Municipio = mun->nome;
             ddd = mun->ddd;
@@ -511,9 +524,11 @@ void ConverterConvenio::gerarOuFalhar() {
     TConvenio115Gravacao gravacao(convenio_);
     std::optional<std::string> falhaValidacao;
     std::string ddd;
-    ItemAntigo i;   // reused: its texts keep their room from one line to the next
+    ItemAntigo i;     // rows reused: their texts keep their room from one line to the next
+    MestreAntigo m;
+    municipiosVistos_.clear();
     for (size_t n = 0; n < total; ++n) {
-        const MestreAntigo m = mestre(n);
+        lerMestre(n, m);
         TConvenio115Mestre nota;
         try {
             nota.DataEmissao = m.DataEmissao;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "convenio115/Convenio115.h"
@@ -150,6 +151,8 @@ private:
     DestinatarioAntigo destinatario(size_t k) const;
     ItemAntigo item(size_t k) const;
     void lerItem(size_t k, ItemAntigo& i) const;
+    void lerMestre(size_t k, MestreAntigo& m) const;
+    void lerDestinatario(size_t k, DestinatarioAntigo& d) const;
 
     // Lines of one file, all of the same length, back to back.
     struct Linhas {
@@ -186,6 +189,8 @@ private:
     std::vector<NumerosItem> numerosItens_;
     size_t documentosGerados_ = 0;
     std::string textoProgresso_;          // progress text of the current row
+    DestinatarioAntigo destinatarioLido_;  // recipient row of the document being made
+    std::unordered_map<std::string, const MunicipioConvenio*> municipiosVistos_;   // of this generation
     std::optional<ControleAntigo> controle_;
     std::string cpfSubstituto_, cnpjSubstituto_;
     TConvenio115 convenio_;
