@@ -2,11 +2,13 @@
 // as the conversion window, printing the time of each step.
 //   convenio115-bench gerar PASTA DOCUMENTOS [ITENS_POR_DOCUMENTO] [--ano AAAA] [--mes MM]
 //                           [--semente N] [--sem-controle] [--icms-exato]
-//   convenio115-bench converter PASTA/...NM.001
+//   convenio115-bench converter PASTA/...NM.001 [--semente N]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <random>
 #include <string>
 
 #include "fiscal/ConverterConvenio.h"
@@ -46,10 +48,20 @@ public:
     size_t notas = 0;
 };
 
+// Random choices of the conversion from a fixed seed, so that two runs write the same bytes.
+class FonteSemente : public mk::FonteAleatoria {
+public:
+    explicit FonteSemente(unsigned semente) : gerador_(semente) {}
+    unsigned sortear(unsigned n) override { return std::uniform_int_distribution<unsigned>(0, n - 1)(gerador_); }
+
+private:
+    std::mt19937 gerador_;
+};
+
 int uso() {
     std::cerr << "uso: convenio115-bench gerar PASTA DOCUMENTOS [ITENS] [--ano AAAA] [--mes MM] [--semente N] "
                  "[--sem-controle]\n"
-                 "     convenio115-bench converter PASTA/...NM.001\n";
+                 "     convenio115-bench converter PASTA/...NM.001 [--semente N]\n";
     return 2;
 }
 
@@ -83,8 +95,13 @@ int main(int argc, char** argv) {
         // Valid replacement documents (check digits of the bases below).
         const mk::DocumentosSubstitutosFixos substitutos(mk::cpfComDigitos("111444777"),
                                                          mk::cnpjComDigitos("112223330001"));
+        std::unique_ptr<mk::FonteAleatoria> fonte;
+        if (argc == 5 && std::string(argv[3]) == "--semente")
+            fonte = std::make_unique<FonteSemente>(unsigned(std::strtoul(argv[4], nullptr, 10)));
+        else if (argc != 3)
+            return uso();
         TelaSilenciosa tela;
-        mk::ConverterConvenio conversor(tela, substitutos);
+        mk::ConverterConvenio conversor(tela, substitutos, std::move(fonte));
         auto t = Relogio::now();
         if (!conversor.carregar(argv[2])) return 1;
         const double carga = segundos(t);

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "convenio115/Autenticacao.h"
 #include "convenio115/Campos.h"
 #include "convenio115/Documentos.h"
 #include "util/Errors.h"
@@ -85,8 +85,8 @@ bool ClassificacaoValida(const std::string& codigo)
     static const int ultimo[] = {5, 5, 15, 7, 2, 10, 9, 8, 7, 5, 7};
     if (codigo.size() != 4 || SoNumeros(codigo) != codigo)
         return false;
-    int grupo = std::stoi(codigo.substr(0, 2));
-    int item = std::stoi(codigo.substr(2, 2));
+    const int grupo = (codigo[0] - '0') * 10 + (codigo[1] - '0');
+    const int item = (codigo[2] - '0') * 10 + (codigo[3] - '0');
     if (grupo < 1 || grupo > 11)
         return false;
     return (item >= 1 && item <= ultimo[grupo - 1]) || item == 99;
@@ -205,141 +205,273 @@ std::string TConvenio115::NomeArquivoDestinatario() const { return nomeArquivo('
 
 // ---------------------------------------------------------------- records
 
+// MD5 through one reusable digest context; appends 32 upper-case hexadecimal digits.
+class TConvenio115::Digest {
+public:
+    Digest() : md_(EVP_MD_fetch(nullptr, "md5", nullptr)), ctx_(EVP_MD_CTX_new())
+    {
+        if (!md_ || !ctx_) {
+            liberar();
+            throw Error("Falha ao calcular o MD5.");
+        }
+    }
+    ~Digest() { liberar(); }
+    Digest(const Digest&) = delete;
+    Digest& operator=(const Digest&) = delete;
+
+    void acrescentar(std::string& r, const char* dados, size_t tamanho)
+    {
+        char h[32];
+        r.append(h, static_cast<size_t>(escrever(h, dados, tamanho) - h));
+    }
+
+    // Writes the 32 digits at p; returns the position after them.
+    char* escrever(char* p, const char* dados, size_t tamanho)
+    {
+        unsigned char d[EVP_MAX_MD_SIZE];
+        unsigned int n = 0;
+        if (EVP_DigestInit_ex2(ctx_, md_, nullptr) != 1 || EVP_DigestUpdate(ctx_, dados, tamanho) != 1 ||
+            EVP_DigestFinal_ex(ctx_, d, &n) != 1)
+            throw Error("Falha ao calcular o MD5.");
+        if (n != 16)
+            throw Error("Falha ao calcular o MD5.");
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        for (unsigned int i = 0; i < n; ++i) {
+            *p++ = kHex[d[i] >> 4];
+            *p++ = kHex[d[i] & 0x0F];
+        }
+        return p;
+    }
+
+private:
+    void liberar()
+    {
+        EVP_MD_CTX_free(ctx_);
+        EVP_MD_free(md_);
+    }
+    EVP_MD* md_;
+    EVP_MD_CTX* ctx_;
+};
+
+// The fast form of conv115::AutenticacaoDocumento (cut at the start) for the writer's loop; the
+// tests hold the two to the same codes.
+char* TConvenio115::autenticacaoDocumento(char* p, const TConvenio115Mestre& m, Digest& md5)
+{
+    char t[64 + kMaximoData];
+    char* q = t;
+    q = EscreverDigitosEsquerda(q, m.Destinatario.CNPJCPF.get(), 14, '0');
+    q = EscreverInteiro(q, m.Numero, 9, '0');
+    q = EscreverValor(q, m.ValorTotal, 2, 12);
+    q = EscreverValor(q, m.BCICMS, 2, 12);
+    q = EscreverValor(q, m.ICMS, 2, 12);
+    if (aPartirDe2017(m.DataEmissao)) {
+        q = EscreverData(q, m.DataEmissao);
+        q = EscreverDigitosEsquerda(q, m.CnpjEmitente, 14, '0');
+    }
+    return md5.escrever(p, t, static_cast<size_t>(q - t));
+}
+
 std::string TConvenio115::AutenticacaoDocumento(const TConvenio115Mestre& m)
 {
-    PartesAutenticacao p{SoNumeros(m.Destinatario.CNPJCPF), inteiro(m.Numero), m.ValorTotal, m.BCICMS, m.ICMS, {}, {}};
-    if (aPartirDe2017(m.DataEmissao)) {
-        p.emissao = Data(m.DataEmissao);
-        p.cnpjEmitente = PadEsquerda(SoNumeros(m.CnpjEmitente), 14, '0');
+    Digest md5;
+    char r[32];
+    return std::string(r, static_cast<size_t>(autenticacaoDocumento(r, m, md5) - r));
+}
+
+namespace {
+
+// Room for a record of at most the given fixed widths plus its texts written unchanged; the
+// fields are written one after another and the text keeps what was written.
+class Registro {
+public:
+    Registro(std::string& r, size_t maximo) : r_(r), em_(r.size())
+    {
+        r.resize(em_ + maximo + kMaximoData);
+        p = r.data() + em_;
     }
-    return conv115::AutenticacaoDocumento(p, Corte::Inicio);
+    void fechar() { r_.resize(static_cast<size_t>(p - r_.data())); }
+    void texto(std::string_view t)
+    {
+        std::memcpy(p, t.data(), t.size());
+        p += t.size();
+    }
+    void repetir(size_t n, char c)
+    {
+        std::memset(p, c, n);
+        p += n;
+    }
+    char* p;
+
+private:
+    std::string& r_;
+    size_t em_;
+};
+
+// Widths of the records, with room for the short texts of codes and indicators.
+constexpr size_t kLarguraMaxima = 400 + 64;
+
+}  // namespace
+
+void TConvenio115::registroMestre(std::string& r, const TConvenio115Mestre& m, bool novo, Digest& md5) const
+{
+    const TConvenio115Destinatario& d = m.Destinatario;
+    Registro g(r, kLarguraMaxima + m.AnoMesApuracao.size());
+    g.p = EscreverDigitosEsquerda(g.p, d.CNPJCPF.get(), 14, '0');
+    g.texto(inscricao(d.IE));
+    g.p = EscreverTextoPlano(g.p, d.RazaoSocial, 35);
+    g.p = EscreverMaiusculas(g.p, d.UF, 2);
+    if (novo)
+        g.texto("0");
+    else
+        g.texto(enumInteiro(static_cast<int>(m.ClasseConsumo), 6, "Classe de consumo inválida: "));
+    g.texto(enumInteiro(static_cast<int>(m.TipoUtilizacao.get()), 6, "Tipo de utilização inválido: "));
+    g.texto("00");
+    g.p = EscreverDireita(g.p, d.CodigoAssinante, 12, ' ');
+    g.p = EscreverData(g.p, m.DataEmissao);
+    g.p = EscreverInteiro(g.p, m.Modelo, 2, '0');
+    g.p = EscreverEsquerda(g.p, m.Serie, 3, ' ');
+    g.p = EscreverInteiro(g.p, m.Numero, 9, '0');
+    g.p = autenticacaoDocumento(g.p, m, md5);
+    g.p = EscreverValor(g.p, m.ValorTotal, 2, 12);
+    g.p = EscreverValor(g.p, m.BCICMS, 2, 12);
+    g.p = EscreverValor(g.p, m.ICMS, 2, 12);
+    g.p = EscreverValor(g.p, m.OperacoesIsentas, 2, 12);
+    g.p = EscreverValor(g.p, m.OutrosValores, 2, 12);
+    g.texto(CodigoSituacao(m.Situacao));
+    g.texto(m.AnoMesApuracao);
+    g.p = EscreverInteiro(g.p, m.ReferenciaItem, 9, '0');
+    g.p = EscreverDireita(g.p, m.TerminalTelefonico, 12, ' ');
+    if (!novo) {
+        g.repetir(5, ' ');
+        g.fechar();
+        return;
+    }
+    g.texto(inteiro(m.TipoDocumento + 1));
+    g.texto(codigo99(static_cast<int>(m.TipoAssinante.get()), 9, "Tipo de assinante inválido: "));
+    g.texto("00");
+    g.p = EscreverEsquerda(g.p, m.TerminalPrincipal, 12, ' ');
+    g.p = EscreverDigitosEsquerda(g.p, m.CnpjEmitente, 14, '0');
+    g.p = EscreverDireita(g.p, m.NumeroFatura, 20, ' ');
+    g.p = EscreverValor(g.p, m.OutrosValores, 2, 12);
+    g.repetir(16, '0');   // previous and current reading dates
+    g.repetir(50, ' ');
+    g.repetir(8, '0');
+    g.p = EscreverDireita(g.p, m.InformacoesAdicionais, 30, ' ');
+    g.repetir(5, ' ');
+    g.fechar();
+}
+
+void TConvenio115::registroItem(std::string& r, const TConvenio115Item& i, bool novo) const
+{
+    Registro g(r, kLarguraMaxima + i.AnoMesApuracao.size());
+    char*& p = g.p;
+    auto texto = [&g](std::string_view t) { g.texto(t); };
+    const size_t quantidade = novo ? 12 : 11;
+    p = EscreverDigitosEsquerda(p, i.CNPJCPF, 14, '0');
+    p = EscreverMaiusculas(p, i.UF, 2);
+    if (novo)
+        *p++ = '0';
+    else
+        texto(enumInteiro(static_cast<int>(i.ClasseConsumo), 6, "Classe de consumo inválida: "));
+    texto(enumInteiro(static_cast<int>(i.TipoUtilizacao), 6, "Tipo de utilização inválido: "));
+    *p++ = '0';
+    *p++ = '0';
+    p = EscreverData(p, i.DataEmissao);
+    p = EscreverInteiro(p, i.Modelo, 2, '0');
+    p = EscreverEsquerda(p, i.Serie, 3, ' ');
+    p = EscreverInteiro(p, i.Numero, 9, '0');
+    p = EscreverEsquerda(p, i.CFOP, 4, '0');
+    p = EscreverInteiro(p, i.Ordem, 3, '0');
+    p = EscreverDireita(p, i.CodigoServico, 10, ' ');
+    p = EscreverTextoPlano(p, i.DescricaoServico, 40);
+    p = EscreverEsquerda(p, i.CodigoClassificacao.get(), 4, '0');
+    p = EscreverDireita(p, i.Unidade, 6, ' ');
+    p = EscreverValor(p, i.QuantidadeContratada, 3, quantidade);
+    p = EscreverValor(p, i.QuantidadePrestada, 3, quantidade);
+    p = EscreverValor(p, i.Total, 2, 11);
+    p = EscreverValor(p, i.Desconto, 2, 11);
+    p = EscreverValor(p, i.Acrescimos, 2, 11);
+    p = EscreverValor(p, i.BCICMS, 2, 11);
+    p = EscreverValor(p, i.ICMS, 2, 11);
+    p = EscreverValor(p, i.OperacoesIsentas, 2, 11);
+    p = EscreverValor(p, i.OutrosValores, 2, 11);
+    p = EscreverValor(p, i.AliquotaICMS, 2, 4);
+    texto(CodigoSituacao(i.Situacao));
+    texto(i.AnoMesApuracao);
+    if (!novo) {
+        std::memset(p, ' ', 5);
+        p += 5;
+    } else {
+        p = EscreverEsquerda(p, i.NumeroContrato, 15, ' ');
+        p = EscreverValor(p, i.QuantidadeFaturada, 3, 12);
+        p = EscreverValor(p, i.Tarifa, 6, 11);
+        p = EscreverValor(p, i.AliquotaPIS, 4, 6);
+        p = EscreverValor(p, i.PIS, 4, 11);
+        p = EscreverValor(p, i.AliquotaCOFINS, 4, 6);
+        p = EscreverValor(p, i.COFINS, 4, 11);
+        *p++ = i.DescontoJudicial ? 'J' : ' ';
+        texto(codigo99(static_cast<int>(i.TipoIsencao), 8, "Tipo de isenção inválido: "));
+        std::memset(p, ' ', 5);
+        p += 5;
+    }
+    g.fechar();
+}
+
+void TConvenio115::registroDestinatario(std::string& r, const TConvenio115Mestre& m, bool novo) const
+{
+    const TConvenio115Destinatario& d = m.Destinatario;
+    Registro g(r, kLarguraMaxima + d.CodigoMunicipio.size());
+    g.p = EscreverDigitosEsquerda(g.p, d.CNPJCPF.get(), 14, '0');
+    g.texto(inscricao(d.IE));
+    g.p = EscreverTextoPlano(g.p, d.RazaoSocial, 35);
+    g.p = EscreverTextoPlano(g.p, d.Logradouro, 45);
+    g.p = EscreverDigitosEsquerda(g.p, d.Numero, 5, '0');
+    g.p = EscreverTextoPlano(g.p, d.Complemento, 15);
+    g.p = EscreverDigitosEsquerda(g.p, d.CEP, 8, '0');
+    g.p = EscreverTextoPlano(g.p, d.Bairro, 15);
+    g.p = EscreverDireita(g.p, d.Municipio, 30, ' ');
+    g.p = EscreverMaiusculas(g.p, d.UF, 2);
+    g.p = EscreverDigitosDireita(g.p, d.Telefone, 12, ' ');
+    g.p = EscreverDireita(g.p, d.CodigoAssinante, 12, ' ');
+    g.p = EscreverDireita(g.p, m.TerminalTelefonico, 12, ' ');
+    g.p = EscreverMaiusculas(g.p, m.UFTerminal, 2);
+    if (!novo) {
+        g.repetir(5, ' ');
+        g.fechar();
+        return;
+    }
+    g.p = EscreverData(g.p, m.DataEmissao);
+    g.p = EscreverInteiro(g.p, Modelo, 2, '0');
+    g.p = EscreverEsquerda(g.p, Serie, 3, '0');
+    g.p = EscreverInteiro(g.p, m.Numero, 9, '0');
+    // An empty code would shorten the record; other values are the caller's seven characters.
+    if (d.CodigoMunicipio.empty())
+        g.repetir(7, ' ');
+    else
+        g.texto(d.CodigoMunicipio);
+    g.repetir(5, ' ');
+    g.fechar();
 }
 
 std::string TConvenio115::RegistroMestre(const TConvenio115Mestre& m) const
 {
-    const bool novo = Layout() == TLayoutConv115::Novo;
-    const TConvenio115Destinatario& d = m.Destinatario;
+    Digest md5;
     std::string r;
-    r += PadEsquerda(SoNumeros(d.CNPJCPF), 14, '0');
-    r += inscricao(d.IE);
-    r += PadDireita(TextoPlano(d.RazaoSocial), 35, ' ');
-    r += PadDireita(Maiusculas(d.UF), 2, ' ');
-    r += novo ? "0" : enumInteiro(static_cast<int>(m.ClasseConsumo), 6, "Classe de consumo inválida: ");
-    r += enumInteiro(static_cast<int>(m.TipoUtilizacao.get()), 6, "Tipo de utilização inválido: ");
-    r += "00";
-    r += PadDireita(d.CodigoAssinante, 12, ' ');
-    r += Data(m.DataEmissao);
-    r += PadEsquerda(inteiro(m.Modelo), 2, '0');
-    r += PadEsquerda(m.Serie, 3, ' ');
-    r += PadEsquerda(inteiro(m.Numero), 9, '0');
-    r += AutenticacaoDocumento(m);
-    r += Valor(m.ValorTotal, 2, 12);
-    r += Valor(m.BCICMS, 2, 12);
-    r += Valor(m.ICMS, 2, 12);
-    r += Valor(m.OperacoesIsentas, 2, 12);
-    r += Valor(m.OutrosValores, 2, 12);
-    r += CodigoSituacao(m.Situacao);
-    r += m.AnoMesApuracao;
-    r += PadEsquerda(inteiro(m.ReferenciaItem), 9, '0');
-    r += PadDireita(m.TerminalTelefonico, 12, ' ');
-    if (!novo) {
-        r += std::string(5, ' ');
-        return r;
-    }
-    r += inteiro(m.TipoDocumento + 1);
-    r += codigo99(static_cast<int>(m.TipoAssinante.get()), 9, "Tipo de assinante inválido: ");
-    r += "00";
-    r += PadEsquerda(m.TerminalPrincipal, 12, ' ');
-    r += PadEsquerda(SoNumeros(m.CnpjEmitente), 14, '0');
-    r += PadDireita(m.NumeroFatura, 20, ' ');
-    r += Valor(m.OutrosValores, 2, 12);
-    r += "00000000";
-    r += "00000000";
-    r += std::string(50, ' ');
-    r += "00000000";
-    r += PadDireita(m.InformacoesAdicionais, 30, ' ');
-    r += std::string(5, ' ');
+    registroMestre(r, m, Layout() == TLayoutConv115::Novo, md5);
     return r;
 }
 
 std::string TConvenio115::RegistroItem(const TConvenio115Item& i) const
 {
-    const bool novo = Layout() == TLayoutConv115::Novo;
-    const int quantidade = novo ? 12 : 11;
     std::string r;
-    r += PadEsquerda(SoNumeros(i.CNPJCPF), 14, '0');
-    r += PadDireita(Maiusculas(i.UF), 2, ' ');
-    r += novo ? "0" : enumInteiro(static_cast<int>(i.ClasseConsumo), 6, "Classe de consumo inválida: ");
-    r += enumInteiro(static_cast<int>(i.TipoUtilizacao), 6, "Tipo de utilização inválido: ");
-    r += "00";
-    r += Data(i.DataEmissao);
-    r += PadEsquerda(inteiro(i.Modelo), 2, '0');
-    r += PadEsquerda(i.Serie, 3, ' ');
-    r += PadEsquerda(inteiro(i.Numero), 9, '0');
-    r += PadEsquerda(i.CFOP, 4, '0');
-    r += PadEsquerda(inteiro(i.Ordem), 3, '0');
-    r += PadDireita(i.CodigoServico, 10, ' ');
-    r += PadDireita(TextoPlano(i.DescricaoServico), 40, ' ');
-    r += PadEsquerda(i.CodigoClassificacao, 4, '0');
-    r += PadDireita(i.Unidade, 6, ' ');
-    r += Valor(i.QuantidadeContratada, 3, quantidade);
-    r += Valor(i.QuantidadePrestada, 3, quantidade);
-    r += Valor(i.Total, 2, 11);
-    r += Valor(i.Desconto, 2, 11);
-    r += Valor(i.Acrescimos, 2, 11);
-    r += Valor(i.BCICMS, 2, 11);
-    r += Valor(i.ICMS, 2, 11);
-    r += Valor(i.OperacoesIsentas, 2, 11);
-    r += Valor(i.OutrosValores, 2, 11);
-    r += Valor(i.AliquotaICMS, 2, 4);
-    r += CodigoSituacao(i.Situacao);
-    r += i.AnoMesApuracao;
-    if (!novo) {
-        r += std::string(5, ' ');
-        return r;
-    }
-    r += PadEsquerda(i.NumeroContrato, 15, ' ');
-    r += Valor(i.QuantidadeFaturada, 3, 12);
-    r += Valor(i.Tarifa, 6, 11);
-    r += Valor(i.AliquotaPIS, 4, 6);
-    r += Valor(i.PIS, 4, 11);
-    r += Valor(i.AliquotaCOFINS, 4, 6);
-    r += Valor(i.COFINS, 4, 11);
-    r += i.DescontoJudicial ? "J" : " ";
-    r += codigo99(static_cast<int>(i.TipoIsencao), 8, "Tipo de isenção inválido: ");
-    r += std::string(5, ' ');
+    registroItem(r, i, Layout() == TLayoutConv115::Novo);
     return r;
 }
 
 std::string TConvenio115::RegistroDestinatario(const TConvenio115Mestre& m) const
 {
-    const bool novo = Layout() == TLayoutConv115::Novo;
-    const TConvenio115Destinatario& d = m.Destinatario;
     std::string r;
-    r += PadEsquerda(SoNumeros(d.CNPJCPF), 14, '0');
-    r += inscricao(d.IE);
-    r += PadDireita(TextoPlano(d.RazaoSocial), 35, ' ');
-    r += PadDireita(TextoPlano(d.Logradouro), 45, ' ');
-    r += PadEsquerda(SoNumeros(d.Numero), 5, '0');
-    r += PadDireita(TextoPlano(d.Complemento), 15, ' ');
-    r += PadEsquerda(SoNumeros(d.CEP), 8, '0');
-    r += PadDireita(TextoPlano(d.Bairro), 15, ' ');
-    r += PadDireita(d.Municipio, 30, ' ');
-    r += PadDireita(Maiusculas(d.UF), 2, ' ');
-    r += PadDireita(SoNumeros(d.Telefone), 12, ' ');
-    r += PadDireita(d.CodigoAssinante, 12, ' ');
-    r += PadDireita(m.TerminalTelefonico, 12, ' ');
-    r += PadDireita(Maiusculas(m.UFTerminal), 2, ' ');
-    if (!novo) {
-        r += std::string(5, ' ');
-        return r;
-    }
-    r += Data(m.DataEmissao);
-    r += PadEsquerda(inteiro(Modelo), 2, '0');
-    r += PadEsquerda(Serie, 3, '0');
-    r += PadEsquerda(inteiro(m.Numero), 9, '0');
-    r += d.CodigoMunicipio;
-    r += std::string(5, ' ');
+    registroDestinatario(r, m, Layout() == TLayoutConv115::Novo);
     return r;
 }
 
@@ -356,21 +488,41 @@ std::string erroArquivo(const std::string& caminho, int erro)
 // any failure removes what this generation created and puts back the files it displaced.
 class Entrega {
 public:
-    struct Arquivo {
-        std::string destino;
-        std::string conteudo;
-        std::string temporario;
-        std::string reserva;      // previous file with the same name, moved aside
-        bool colocado = false;
-    };
-
-    explicit Entrega(std::vector<Arquivo> arquivos) : arquivos_(std::move(arquivos)) {}
+    explicit Entrega(const std::vector<std::string>& destinos)
+    {
+        try {
+            arquivos_.resize(destinos.size());
+            for (size_t k = 0; k < destinos.size(); ++k) {
+                Arquivo& a = arquivos_[k];
+                a.destino = destinos[k];
+                a.temporario = reservarNome(a.destino, a.fd);
+                mode_t mascara = ::umask(0);
+                ::umask(mascara);
+                if (::fchmod(a.fd, 0666 & ~mascara) != 0)
+                    throw FileError(erroArquivo(a.destino, errno));
+                a.buffer.reserve(kBuffer + 1024);
+            }
+        } catch (...) {
+            desfazer();
+            throw;
+        }
+    }
     ~Entrega() { desfazer(); }
+    Entrega(const Entrega&) = delete;
+    Entrega& operator=(const Entrega&) = delete;
 
-    void gravar()
+    // Buffer of a file; a full buffer goes to disk at the next linhaCompleta.
+    std::string& buffer(size_t k) { return arquivos_[k].buffer; }
+    void linhaCompleta(size_t k)
+    {
+        if (arquivos_[k].buffer.size() >= kBuffer)
+            descarregar(arquivos_[k]);
+    }
+
+    void concluir()
     {
         for (Arquivo& a : arquivos_)
-            escreverTemporario(a);
+            fechar(a);
         for (Arquivo& a : arquivos_)
             afastarAnterior(a);
         for (Arquivo& a : arquivos_) {
@@ -388,6 +540,16 @@ public:
     }
 
 private:
+    static constexpr size_t kBuffer = size_t(1) << 20;
+
+    struct Arquivo {
+        std::string destino;
+        std::string temporario;
+        std::string reserva;      // previous file with the same name, moved aside
+        bool colocado = false;
+        int fd = -1;
+        std::string buffer;
+    };
     std::vector<Arquivo> arquivos_;
 
     static std::string reservarNome(const std::string& destino, int& fd)
@@ -404,35 +566,32 @@ private:
         return std::string(buf.data());
     }
 
-    static void escreverTemporario(Arquivo& a)
+    static void descarregar(Arquivo& a)
     {
-        int fd = -1;
-        a.temporario = reservarNome(a.destino, fd);
-        mode_t mascara = ::umask(0);
-        ::umask(mascara);
-        bool ok = ::fchmod(fd, 0666 & ~mascara) == 0;
-        const char* p = a.conteudo.data();
-        size_t falta = a.conteudo.size();
-        while (ok && falta > 0) {
-            ssize_t n = ::write(fd, p, falta);
+        const char* p = a.buffer.data();
+        size_t falta = a.buffer.size();
+        while (falta > 0) {
+            ssize_t n = ::write(a.fd, p, falta);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
+            if (n <= 0)
+                throw FileError(erroArquivo(a.destino, n < 0 ? errno : EIO));
             p += n;
             falta -= static_cast<size_t>(n);
         }
-        if (ok)
-            ok = ::fsync(fd) == 0;
-        int erro = errno;
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            erro = errno;
-        }
-        if (!ok)
-            throw FileError(erroArquivo(a.destino, erro));
+        a.buffer.clear();
+    }
+
+    static void fechar(Arquivo& a)
+    {
+        descarregar(a);
+        std::string().swap(a.buffer);
+        if (::fsync(a.fd) != 0)
+            throw FileError(erroArquivo(a.destino, errno));
+        const int fd = a.fd;
+        a.fd = -1;
+        if (::close(fd) != 0)
+            throw FileError(erroArquivo(a.destino, errno));
     }
 
     static void afastarAnterior(Arquivo& a)
@@ -454,25 +613,163 @@ private:
     void desfazer() noexcept
     {
         for (Arquivo& a : arquivos_) {
+            if (a.fd >= 0)
+                ::close(a.fd);
+            a.fd = -1;
             if (a.colocado)
                 ::unlink(a.destino.c_str());
             if (!a.reserva.empty())
                 std::rename(a.reserva.c_str(), a.destino.c_str());
             if (!a.temporario.empty())
                 ::unlink(a.temporario.c_str());
+            a.colocado = false;
+            a.reserva.clear();
+            a.temporario.clear();
         }
     }
 };
 
-std::string juntar(const std::vector<TConvenio115AssinaturaMD5>& linhas)
+enum : size_t { kMestre = 0, kItem = 1, kDestinatario = 2 };
+
+}  // namespace
+
+struct TConvenio115Gravacao::Estado {
+    const TConvenio115& convenio;
+    bool novo;
+    Entrega entrega;
+    TConvenio115::Digest md5;
+    int64_t proximoItem = 1;
+    int64_t documentos = 0;
+
+    Estado(const TConvenio115& c, const std::vector<std::string>& destinos)
+        : convenio(c), novo(c.Layout() == TLayoutConv115::Novo), entrega(destinos)
+    {
+    }
+
+    // The record text, then its code (line breaks of the text written as spaces), then CR LF.
+    template <class Montar>
+    void linha(size_t arquivo, Montar&& montar)
+    {
+        std::string& b = entrega.buffer(arquivo);
+        const size_t inicio = b.size();
+        montar(b);
+        for (char quebra : {'\r', '\n'})
+            for (char* p = b.data() + inicio; (p = static_cast<char*>(std::memchr(p, quebra, size_t(b.data() + b.size() - p))));)
+                *p = ' ';
+        md5.acrescentar(b, b.data() + inicio, b.size() - inicio);
+        b += "\r\n";
+        entrega.linhaCompleta(arquivo);
+    }
+};
+
+namespace {
+
+std::vector<std::string> destinos(const TConvenio115& c)
 {
-    std::string r;
-    for (const auto& l : linhas)
-        r += l.Linha() + "\r\n";
-    return r;
+    if (c.SalvarEm.get().empty())
+        throw Error(W("Pasta não informada para gravar os arquivos!"));
+    const std::string& pasta = c.SalvarEm.get();
+    return {pasta + c.NomeArquivoMestre(), pasta + c.NomeArquivoItem(), pasta + c.NomeArquivoDestinatario()};
 }
 
 }  // namespace
+
+TConvenio115Gravacao::TConvenio115Gravacao(const TConvenio115& convenio)
+    : e_(std::make_unique<Estado>(convenio, destinos(convenio)))
+{
+}
+
+TConvenio115Gravacao::~TConvenio115Gravacao() = default;
+
+namespace {
+
+[[noreturn]] void interrompida()
+{
+    throw Error(W("A gravação foi interrompida por uma falha anterior."));
+}
+
+}  // namespace
+
+void TConvenio115Gravacao::Gravar(TConvenio115Mestre& m)
+{
+    if (!e_)
+        interrompida();
+    if (e_->convenio.Ordernar)
+        throw Error(W("A ordenação por número exige todos os documentos: gere com Gerar."));
+    e_->convenio.ValidarMestre(m);
+    e_->convenio.CompletarMestre(m, e_->proximoItem);
+    Escrever(m);
+}
+
+void TConvenio115Gravacao::Escrever(const TConvenio115Mestre& m)
+{
+    if (!e_)
+        interrompida();
+    Estado& e = *e_;
+    const TConvenio115& c = e.convenio;
+    // A failure in the middle of a document leaves a partial line: nothing more may be written.
+    try {
+        e.linha(kMestre, [&](std::string& r) { c.registroMestre(r, m, e.novo, e.md5); });
+        for (const TConvenio115Item& i : m.Itens)
+            e.linha(kItem, [&](std::string& r) { c.registroItem(r, i, e.novo); });
+        e.linha(kDestinatario, [&](std::string& r) { c.registroDestinatario(r, m, e.novo); });
+    } catch (...) {
+        e_.reset();
+        throw;
+    }
+    ++e.documentos;
+}
+
+void TConvenio115Gravacao::Concluir()
+{
+    if (!e_)
+        interrompida();
+    if (e_->documentos == 0)
+        throw Error(W("Nenhum registro Mestre informado!"));
+    e_->entrega.concluir();
+}
+
+int64_t TConvenio115Gravacao::Documentos() const { return e_ ? e_->documentos : 0; }
+int64_t TConvenio115Gravacao::Itens() const { return e_ ? e_->proximoItem - 1 : 0; }
+
+// ---------------------------------------------------------------- generation
+
+void TConvenio115::ValidarMestre(const TConvenio115Mestre& m) const
+{
+    auto falha = [&](const char* texto) {
+        return Error(W(texto) + inteiro(m.Numero) + " - Cliente: " + m.Destinatario.CodigoAssinante + "/" +
+                     m.Destinatario.RazaoSocial);
+    };
+    if (m.Itens.empty())
+        throw falha("Detalhe não informado para a Nota Fiscal: ");
+    if (Ano < 2017) {
+        if (m.ClasseConsumo == TClasseConsumoConv115::SemClassificacao)
+            throw falha("Tipo de assinante inválido para a Nota Fiscal: ");
+        if (m.TipoAssinante.get() == TTipoAssinanteConv115::SemClassificacao)
+            throw falha("Tipo de assinante inválido para a Nota Fiscal: ");
+    }
+    if (m.TipoUtilizacao.get() == TTipoUtilizacaoConv115::SemClassificacao)
+        throw falha("Tipo de utilização inválido para a Nota Fiscal: ");
+}
+
+void TConvenio115::CompletarMestre(TConvenio115Mestre& m, int64_t& proximoItem) const
+{
+    m.Modelo = Modelo;
+    m.Serie = Serie;
+    m.CnpjEmitente = CnpjEmitente;
+    m.ReferenciaItem = proximoItem;
+    for (TConvenio115Item& i : m.Itens) {
+        i.ClasseConsumo = m.ClasseConsumo;
+        i.TipoUtilizacao = m.TipoUtilizacao;
+        i.DataEmissao = m.DataEmissao;
+        i.Numero = m.Numero;
+        i.CNPJCPF = m.Destinatario.CNPJCPF;
+        i.UF = m.Destinatario.UF;
+        i.Modelo = Modelo;
+        i.Serie = Serie;
+        ++proximoItem;
+    }
+}
 
 void TConvenio115::Gerar()
 {
@@ -481,64 +778,22 @@ void TConvenio115::Gerar()
     if (Mestre.empty())
         throw Error(W("Nenhum registro Mestre informado!"));
 
-    for (const TConvenio115Mestre& m : Mestre) {
-        auto falha = [&](const char* texto) {
-            return Error(W(texto) + inteiro(m.Numero) + " - Cliente: " + m.Destinatario.CodigoAssinante +
-                         "/" + m.Destinatario.RazaoSocial);
-        };
-        if (m.Itens.empty())
-            throw falha("Detalhe não informado para a Nota Fiscal: ");
-        if (Ano < 2017) {
-            if (m.ClasseConsumo == TClasseConsumoConv115::SemClassificacao)
-                throw falha("Tipo de assinante inválido para a Nota Fiscal: ");
-            if (m.TipoAssinante.get() == TTipoAssinanteConv115::SemClassificacao)
-                throw falha("Tipo de assinante inválido para a Nota Fiscal: ");
-        }
-        if (m.TipoUtilizacao.get() == TTipoUtilizacaoConv115::SemClassificacao)
-            throw falha("Tipo de utilização inválido para a Nota Fiscal: ");
-    }
+    for (const TConvenio115Mestre& m : Mestre)
+        ValidarMestre(m);
 
     int64_t contador = 1;
-    for (TConvenio115Mestre& m : Mestre) {
-        m.Modelo = Modelo;
-        m.Serie = Serie;
-        m.CnpjEmitente = CnpjEmitente;
-        m.ReferenciaItem = contador;
-        for (TConvenio115Item& i : m.Itens) {
-            i.ClasseConsumo = m.ClasseConsumo;
-            i.TipoUtilizacao = m.TipoUtilizacao;
-            i.DataEmissao = m.DataEmissao;
-            i.Numero = m.Numero;
-            i.CNPJCPF = m.Destinatario.CNPJCPF;
-            i.UF = m.Destinatario.UF;
-            i.Modelo = Modelo;
-            i.Serie = Serie;
-            ++contador;
-        }
-    }
+    for (TConvenio115Mestre& m : Mestre)
+        CompletarMestre(m, contador);
 
     if (Ordernar) {
         auto& v = Mestre.itens();
         std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a->Numero < b->Numero; });
     }
 
-    std::vector<TConvenio115AssinaturaMD5> mestres, itens, destinatarios;
-    for (const TConvenio115Mestre& m : Mestre) {
-        mestres.push_back(AssinarRegistro(RegistroMestre(m)));
-        for (const TConvenio115Item& i : m.Itens)
-            itens.push_back(AssinarRegistro(RegistroItem(i)));
-        destinatarios.push_back(AssinarRegistro(RegistroDestinatario(m)));
-    }
-
-    const std::string& pasta = SalvarEm.get();
-    std::vector<Entrega::Arquivo> arquivos(3);
-    arquivos[0].destino = pasta + NomeArquivoMestre();
-    arquivos[0].conteudo = juntar(mestres);
-    arquivos[1].destino = pasta + NomeArquivoItem();
-    arquivos[1].conteudo = juntar(itens);
-    arquivos[2].destino = pasta + NomeArquivoDestinatario();
-    arquivos[2].conteudo = juntar(destinatarios);
-    Entrega(std::move(arquivos)).gravar();
+    TConvenio115Gravacao gravacao(*this);
+    for (const TConvenio115Mestre& m : Mestre)
+        gravacao.Escrever(m);
+    gravacao.Concluir();
 }
 
 }  // namespace mk

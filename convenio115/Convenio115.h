@@ -108,7 +108,7 @@ struct TConvenio115Destinatario {
     std::string Municipio;
     std::string Telefone;
     std::string CodigoAssinante;
-    std::string CodigoMunicipio;   // seven digits, written unchanged
+    std::string CodigoMunicipio;   // seven digits, written unchanged; seven blanks when empty
 };
 
 struct TConvenio115Item {
@@ -219,6 +219,8 @@ using TConvenio115Mestres = TConvenio115Lista<TConvenio115Mestre>;
 
 enum class TLayoutConv115 { Antigo, Novo };
 
+class TConvenio115Gravacao;
+
 class TConvenio115 {
 public:
     TConvenio115() = default;
@@ -254,6 +256,13 @@ public:
     // written or the folder is left as it was.
     void Gerar();
 
+    // The check of one master done by Gerar (mk::Error with its message).
+    void ValidarMestre(const TConvenio115Mestre& m) const;
+    // The completion of one master done by Gerar: the component's model, series and issuer, the
+    // first-item reference taken from proximoItem (advanced by the number of items), and the
+    // fields copied into its items.
+    void CompletarMestre(TConvenio115Mestre& m, int64_t& proximoItem) const;
+
     // Record texts (without the code) in the current layout, for the completed documents.
     std::string RegistroMestre(const TConvenio115Mestre& m) const;
     std::string RegistroItem(const TConvenio115Item& i) const;
@@ -262,7 +271,44 @@ public:
     static std::string AutenticacaoDocumento(const TConvenio115Mestre& m);
 
 private:
+    friend class TConvenio115Gravacao;
+    class Digest;
     std::string nomeArquivo(char tipo) const;
+    void registroMestre(std::string& r, const TConvenio115Mestre& m, bool novo, Digest& md5) const;
+    void registroItem(std::string& r, const TConvenio115Item& i, bool novo) const;
+    void registroDestinatario(std::string& r, const TConvenio115Mestre& m, bool novo) const;
+    static char* autenticacaoDocumento(char* p, const TConvenio115Mestre& m, Digest& md5);
+};
+
+// Writes a delivery document by document, so that the caller need not keep the documents: each
+// master is validated, completed and its records written as it is given; only the running item
+// reference is kept. Concluir puts the three files in place together; a failure, or destroying
+// the object before Concluir, leaves the folder as it was. The component must outlive it and its
+// delivery parameters must not change meanwhile.
+class TConvenio115Gravacao {
+public:
+    // Fails with "Pasta não informada para gravar os arquivos!" without a folder, with
+    // mk::FileError when the files cannot be created.
+    explicit TConvenio115Gravacao(const TConvenio115& convenio);
+    ~TConvenio115Gravacao();
+    TConvenio115Gravacao(const TConvenio115Gravacao&) = delete;
+    TConvenio115Gravacao& operator=(const TConvenio115Gravacao&) = delete;
+
+    // Validates (Gerar's messages), completes and writes one document, in the order given
+    // (sorting by number needs every document: with Ordernar set, use Gerar).
+    void Gravar(TConvenio115Mestre& m);
+    // Writes a document already completed, as it stands.
+    void Escrever(const TConvenio115Mestre& m);
+    // "Nenhum registro Mestre informado!" when no document was written; otherwise the three
+    // files are put in place under their names.
+    void Concluir();
+
+    int64_t Documentos() const;
+    int64_t Itens() const;
+
+private:
+    struct Estado;
+    std::unique_ptr<Estado> e_;
 };
 
 }  // namespace mk

@@ -1,7 +1,9 @@
 #include "fiscal/ConvenioAntigo.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "util/Errors.h"
 #include "util/Funcoes.h"
@@ -18,39 +20,46 @@ public:
     explicit Campos(std::string_view linha) : linha_(linha) {}
 
     void exigirTamanho(size_t minimo) const {
-        if (linha_.size() < minimo)
-            throw ConversionError(W("Linha incompleta: ") + std::to_string(linha_.size()) +
-                                  W(" caracteres, esperados ") + std::to_string(minimo) + ".");
+        if (linha_.size() < minimo) incompleta(minimo);
     }
 
     // Records of the old layout have one length; a longer line is another layout (or lost line ends).
     void exigirTamanhoExato(size_t tamanho) const {
         exigirTamanho(tamanho);
-        if (linha_.size() > tamanho)
-            throw ConversionError(W("Linha com ") + std::to_string(linha_.size()) + W(" caracteres, esperados ") +
-                                  std::to_string(tamanho) + W(": o arquivo não está no leiaute antigo."));
+        if (linha_.size() > tamanho) longa(tamanho);
     }
 
-    std::string texto(size_t pos, size_t tam) const {
+    [[noreturn, gnu::cold, gnu::noinline]] void incompleta(size_t minimo) const {
+        throw ConversionError(W("Linha incompleta: ") + std::to_string(linha_.size()) +
+                              W(" caracteres, esperados ") + std::to_string(minimo) + ".");
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void longa(size_t tamanho) const {
+        throw ConversionError(W("Linha com ") + std::to_string(linha_.size()) + W(" caracteres, esperados ") +
+                              std::to_string(tamanho) + W(": o arquivo não está no leiaute antigo."));
+    }
+
+    std::string texto(size_t pos, size_t tam) const { return std::string(vista(pos, tam)); }
+
+    std::string_view vista(size_t pos, size_t tam) const {
         if (pos - 1 >= linha_.size()) return {};
-        return std::string(linha_.substr(pos - 1, tam));
+        return linha_.substr(pos - 1, tam);
     }
 
     // Decimal integer with optional sign and surrounding blanks; anything else is refused.
     int64_t inteiro(size_t pos, size_t tam, const char* campo) const {
         int64_t v = 0;
-        if (!converter(texto(pos, tam), v)) falha(pos, tam, campo, W("' não é um valor inteiro válido."));
+        if (!converter(vista(pos, tam), v)) falhaInteiro(pos, tam, campo);
         return v;
     }
 
     // Same, but 0 when the text is not a number.
     int64_t inteiroOuZero(size_t pos, size_t tam) const {
         int64_t v = 0;
-        return converter(texto(pos, tam), v) ? v : 0;
+        return converter(vista(pos, tam), v) ? v : 0;
     }
 
     bool branco(size_t pos, size_t tam) const {
-        return trim(texto(pos, tam)).empty();
+        return vista(pos, tam).find_first_not_of(" \t\r\n") == std::string_view::npos;
     }
 
     // Amount written in hundredths without separators.
@@ -63,16 +72,16 @@ public:
 
     DateTime data(size_t posAno, size_t posMes, size_t posDia, size_t inicio, size_t tam,
                   const char* campo) const {
-        const std::string t = texto(inicio, tam);
+        const std::string_view t = vista(inicio, tam);
         int64_t a = 0, m = 0, d = 0;
-        const bool ok = t.size() == tam && digitos(texto(posAno, 4), a) && digitos(texto(posMes, 2), m) &&
-                        digitos(texto(posDia, 2), d) && DateTime::isValidDate(int(a), int(m), int(d));
-        if (!ok) falha(inicio, tam, campo, W("' não é uma data válida."));
+        const bool ok = t.size() == tam && digitos(vista(posAno, 4), a) && digitos(vista(posMes, 2), m) &&
+                        digitos(vista(posDia, 2), d) && DateTime::isValidDate(int(a), int(m), int(d));
+        if (!ok) falhaData(inicio, tam, campo);
         return DateTime::ofDate(int(a), int(m), int(d));
     }
 
 private:
-    static bool digitos(const std::string& t, int64_t& v) {
+    static bool digitos(std::string_view t, int64_t& v) {
         if (t.empty()) return false;
         v = 0;
         for (char c : t) {
@@ -82,17 +91,44 @@ private:
         return true;
     }
 
-    static bool converter(const std::string& t, int64_t& v) {
-        size_t i = 0, f = t.size();
-        while (i < f && t[i] == ' ') ++i;
-        while (f > i && t[f - 1] == ' ') --f;
+    static bool converter(std::string_view t, int64_t& v) {
+        const char* i = t.data();
+        const char* f = i + t.size();
+        while (i < f && *i == ' ') ++i;
+        while (f > i && f[-1] == ' ') --f;
         bool neg = false;
-        if (i < f && (t[i] == '-' || t[i] == '+')) neg = t[i++] == '-';
+        if (i < f && (*i == '-' || *i == '+')) neg = *i++ == '-';
         // Fields are at most 12 characters wide, so the value cannot overflow.
         if (i == f || f - i > 18) return false;
-        if (!digitos(t.substr(i, f - i), v)) return false;
-        if (neg) v = -v;
+        int64_t r = 0;
+        // Eight characters at a time while they are all digits (first character in the low byte).
+        static_assert(std::endian::native == std::endian::little);
+        for (; f - i >= 8; i += 8) {
+            uint64_t x;
+            std::memcpy(&x, i, 8);
+            if ((((x & 0xF0F0F0F0F0F0F0F0) | (((x + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4))) !=
+                0x3333333333333333)
+                return false;
+            x -= 0x3030303030303030;
+            x = (x * 10) + (x >> 8);
+            x = (((x & 0x000000FF000000FF) * 0x000F424000000064) +
+                 (((x >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >> 32;
+            r = r * 100000000 + static_cast<int64_t>(static_cast<uint32_t>(x));
+        }
+        for (; i < f; ++i) {
+            if (*i < '0' || *i > '9') return false;
+            r = r * 10 + (*i - '0');
+        }
+        v = neg ? -r : r;
         return true;
+    }
+
+    // Kept out of line: the readers run for every field of every line.
+    [[noreturn, gnu::cold, gnu::noinline]] void falhaInteiro(size_t pos, size_t tam, const char* campo) const {
+        falha(pos, tam, campo, W("' não é um valor inteiro válido."));
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void falhaData(size_t pos, size_t tam, const char* campo) const {
+        falha(pos, tam, campo, W("' não é uma data válida."));
     }
 
     [[noreturn]] void falha(size_t pos, size_t tam, const char* campo, const std::string& motivo) const {
@@ -109,69 +145,82 @@ void lerLinhaMestre(std::string_view linha, MestreAntigo& m) {
     const Campos c(linha);
     c.exigirTamanhoExato(kTamanhoLinhaMestre);
     m.CNPJCPF = SoNumeros(c.texto(1, 14));
-    m.IE = c.texto(15, 14);
-    m.RazaoSocial = c.texto(29, 35);
-    m.UF = c.texto(64, 2);
+    m.IE.assign(c.vista(15, 14));
+    m.RazaoSocial.assign(c.vista(29, 35));
+    m.UF.assign(c.vista(64, 2));
     m.TipoAssinante = int(c.inteiro(66, 1, "TipoAssinante"));
     m.TipoUtilizacao = int(c.inteiro(67, 1, "TipoUtilizacao"));
     m.GrupoTensao = int(c.inteiro(68, 2, "GrupoTensao"));
-    m.IdentificacaoAssinante = c.texto(70, 12);
+    m.IdentificacaoAssinante.assign(c.vista(70, 12));
     m.DataEmissao = c.data(82, "DataEmissao");
     m.Modelo = int(c.inteiro(90, 2, "Modelo"));
-    m.Serie = c.texto(92, 3);
+    m.Serie.assign(c.vista(92, 3));
     m.Numero = c.inteiro(95, 9, "Numero");
-    m.AutenticacaoDigitalDocumento = c.texto(104, 32);
+    m.AutenticacaoDigitalDocumento.assign(c.vista(104, 32));
     m.ValorTotal = c.valor(136, 12, "ValorTotal");
     m.BCICMS = c.valor(148, 12, "BCICMS");
     m.ICMS = c.valor(160, 12, "ICMS");
     m.OperacoesIsentas = c.valor(172, 12, "OperacoesIsentas");
     m.OutrosValores = c.valor(184, 12, "OutrosValores");
-    m.SituacaoDocumento = c.texto(196, 1);
+    m.SituacaoDocumento.assign(c.vista(196, 1));
     m.AnoMes = int(c.inteiro(197, 4, "AnoMes"));
     m.ItemNF = c.inteiro(201, 9, "ItemNF");
-    m.TerminalTelefonico = c.texto(210, 12);
-    m.AutenticacaoDigital = c.texto(227, 32);
+    m.TerminalTelefonico.assign(c.vista(210, 12));
+    m.AutenticacaoDigital.assign(c.vista(227, 32));
 }
 
 void lerLinhaDestinatario(std::string_view linha, DestinatarioAntigo& d) {
     const Campos c(linha);
     c.exigirTamanhoExato(kTamanhoLinhaDestinatario);
-    d.CNPJCPF = c.texto(1, 14);
-    d.IE = c.texto(15, 14);
-    d.RazaoSocial = c.texto(29, 35);
-    d.Logradouro = c.texto(64, 45);
+    d.CNPJCPF.assign(c.vista(1, 14));
+    d.IE.assign(c.vista(15, 14));
+    d.RazaoSocial.assign(c.vista(29, 35));
+    d.Logradouro.assign(c.vista(64, 45));
     d.Numero = c.inteiroOuZero(109, 5);
-    d.Complemento = c.texto(114, 15);
+    d.Complemento.assign(c.vista(114, 15));
     d.CEP = c.inteiro(129, 8, "CEP");
-    d.Bairro = c.texto(137, 15);
-    d.Municipio = c.texto(152, 30);
-    d.UF = c.texto(182, 2);
+    d.Bairro.assign(c.vista(137, 15));
+    d.Municipio.assign(c.vista(152, 30));
+    d.UF.assign(c.vista(182, 2));
     // A recipient without telephone is written as blanks.
     d.TelefoneContato = c.branco(184, 12) ? std::string() : std::to_string(c.inteiro(184, 12, "TelefoneContato"));
-    d.CodigoAssinante = c.texto(196, 12);
-    d.TerminalTelefonico = c.texto(208, 12);
-    d.UFHabilitacao = c.texto(220, 2);
-    d.AutenticacaoDigital = c.texto(227, 32);
+    d.CodigoAssinante.assign(c.vista(196, 12));
+    d.TerminalTelefonico.assign(c.vista(208, 12));
+    d.UFHabilitacao.assign(c.vista(220, 2));
+    d.AutenticacaoDigital.assign(c.vista(227, 32));
+}
+
+void lerTextosLinhaItem(std::string_view linha, ItemAntigo& i) {
+    const Campos c(linha);
+    c.exigirTamanhoExato(kTamanhoLinhaItem);
+    i.CNPJCPF.assign(c.vista(1, 14));
+    i.UF.assign(c.vista(15, 2));
+    i.Modelo.assign(c.vista(29, 2));
+    i.Serie.assign(c.vista(31, 3));
+    i.CodigoServico.assign(c.vista(50, 10));
+    i.DescricaoServico.assign(c.vista(60, 40));
+    i.Unidade.assign(c.vista(104, 6));
+    i.Situacao.assign(c.vista(213, 1));
+    i.AnoMesApuracao.assign(c.vista(214, 4));
+    i.AutenticacaoDigital.assign(c.vista(223, 32));
 }
 
 void lerLinhaItem(std::string_view linha, ItemAntigo& i) {
+    lerTextosLinhaItem(linha, i);
+    lerNumerosLinhaItem(linha, i);
+}
+
+void lerNumerosLinhaItem(std::string_view linha, ItemAntigo& i) {
     const Campos c(linha);
     c.exigirTamanhoExato(kTamanhoLinhaItem);
-    i.CNPJCPF = c.texto(1, 14);
-    i.UF = c.texto(15, 2);
     i.TipoAssinante = int(c.inteiro(17, 1, "TipoAssinante"));
     i.TipoUtilizacao = int(c.inteiro(18, 1, "TipoUtilizacao"));
     i.GrupoTensao = int(c.inteiro(19, 2, "GrupoTensao"));
     i.Emissao = c.data(21, "Emissao");
-    i.Modelo = c.texto(29, 2);
-    i.Serie = c.texto(31, 3);
     i.Numero = c.inteiro(34, 9, "Numero");
     i.CFOP = int(c.inteiro(43, 4, "CFOP"));
     i.Item = int(c.inteiro(47, 3, "Item"));
-    i.CodigoServico = c.texto(50, 10);
-    i.DescricaoServico = c.texto(60, 40);
     i.CodigoClassificacao = int(c.inteiro(100, 4, "CodigoClassificacao"));
-    i.Unidade = c.texto(104, 6);
     i.QuantidadeContratada = double(c.inteiro(110, 11, "QuantidadeContratada")) / 1000.0;
     i.QuantidadePrestada = double(c.inteiro(121, 11, "QuantidadePrestada")) / 1000.0;
     i.Total = c.valor(132, 11, "Total");
@@ -182,9 +231,6 @@ void lerLinhaItem(std::string_view linha, ItemAntigo& i) {
     i.OperacoesIsentas = c.valor(187, 11, "OperacoesIsentas");
     i.OutrosValores = c.valor(198, 11, "OutrosValores");
     i.AliquotaICMS = c.valor(209, 4, "AliquotaICMS");
-    i.Situacao = c.texto(213, 1);
-    i.AnoMesApuracao = c.texto(214, 4);
-    i.AutenticacaoDigital = c.texto(223, 32);
 }
 
 void lerLinhaControle(std::string_view linha, ControleAntigo& r) {
@@ -207,7 +253,7 @@ void lerLinhaControle(std::string_view linha, ControleAntigo& r) {
 }
 
 bool ieVaziaOuZeros(const std::string& ie) {
-    for (char ch : trim(ie))
+    for (char ch : ie)
         if (ch != '0') return false;
     return true;
 }

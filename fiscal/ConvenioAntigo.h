@@ -114,12 +114,17 @@ void lerLinhaMestre(std::string_view linha, MestreAntigo& m);
 void lerLinhaDestinatario(std::string_view linha, DestinatarioAntigo& d);
 void lerLinhaItem(std::string_view linha, ItemAntigo& i);
 void lerLinhaControle(std::string_view linha, ControleAntigo& c);
+// The two halves of lerLinhaItem, for callers that keep the numbers of a line apart: the text
+// fields (only the line length can fail) and the integer, date and amount fields.
+void lerTextosLinhaItem(std::string_view linha, ItemAntigo& i);
+void lerNumerosLinhaItem(std::string_view linha, ItemAntigo& i);
 
 // The master rule applied to every loaded master row: a 14-character CNPJCPF that begins with
 // "000" holds a CPF (kept as its last 11 digits, IE cleared, subscriber type 3); otherwise a CNPJ
-// (subscriber type 1) whose empty or all-zero IE gets the digits 1 to 9 in a random order.
+// (subscriber type 1) whose empty or all-zero IE gets the digits 1 to 9 in a random order; any
+// other IE, a blank one included, stays as it stands.
 void aplicarRegraMestre(MestreAntigo& m, FonteAleatoria& fonte);
-// True when the IE is empty or only "0" characters (blanks around it ignored).
+// True when the IE is empty or only "0" characters (taken as it stands: a blank is not a zero).
 bool ieVaziaOuZeros(const std::string& ie);
 
 // Writers of old-layout lines (record text plus its MD5 code), the inverse of the readers.

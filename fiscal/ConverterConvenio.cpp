@@ -1,6 +1,10 @@
 #include "fiscal/ConverterConvenio.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <unordered_map>
 
@@ -45,44 +49,111 @@ const std::vector<MunicipioConvenio>& municipios() {
 
 std::string nativoParaTexto(const fs::path& p) { return utf8ToWin1252(p.string()); }
 
-std::string formatar(const char* modelo, size_t atual, size_t total) {
-    char b[128];
-    std::snprintf(b, sizeof b, modelo, static_cast<int>(atual), static_cast<int>(total));
-    return b;
+// The progress text "<prefixo><atual>/<total>", made for every row into a reused text.
+const std::string& formatar(std::string& texto, std::string_view prefixo, size_t atual, size_t total) {
+    char b[48];
+    char* p = std::to_chars(b, b + 20, atual).ptr;
+    *p++ = '/';
+    p = std::to_chars(p, b + sizeof b, total).ptr;
+    texto.assign(prefixo);
+    texto.append(b, static_cast<size_t>(p - b));
+    return texto;
 }
 
-// Whole file split into lines (LF or CR LF; a last line end adds no line).
-struct ArquivoTexto {
-    std::string conteudo;
-    std::vector<std::string_view> linhas;
+// Lines of a file (LF or CR LF; a last line end adds no line), read a block at a time.
+class ArquivoLinhas {
+public:
+    ArquivoLinhas(const fs::path& caminho, const std::string& nome)
+        : caminho_(caminho), nome_(nome), bloco_(new char[kBloco]) {
+        std::error_code ec;
+        if (!fs::is_regular_file(caminho, ec))
+            throw FileError(W("Arquivo ") + nome + W(" não encontrado:\r") + nativoParaTexto(caminho));
+        in_.open(caminho, std::ios::binary);
+        if (!in_) falhaLeitura();
+        // The progress bar needs the number of lines first.
+        char ultimo = '\n';
+        while (encher()) {
+            bytes_ += fim_;
+            for (const char* p = bloco_.get(); (p = static_cast<const char*>(std::memchr(p, '\n', fim_ - size_t(p - bloco_.get())))); ++p)
+                ++total_;
+            ultimo = bloco_[fim_ - 1];
+        }
+        if (ultimo != '\n') ++total_;
+        if (total_ == 0)
+            throw FileError(W("O arquivo ") + nome + W(" está vazio:\r") + nativoParaTexto(caminho));
+        in_.clear();
+        in_.seekg(0);
+        if (!in_) falhaLeitura();
+        ini_ = fim_ = 0;
+    }
+
+    size_t total() const { return total_; }
+    // Room for the lines of a file whose lines all have this length (no more than the file holds).
+    size_t reserva(size_t tamanho) const { return std::min(total_, bytes_ / (tamanho + 1) + 1) * tamanho; }
+
+    // The next line without its end (valid until the next call); false after the last one.
+    bool proxima(std::string_view& linha) {
+        resto_.clear();
+        for (;;) {
+            const char* inicio = bloco_.get() + ini_;
+            const void* nl = std::memchr(inicio, '\n', fim_ - ini_);
+            if (nl) {
+                const size_t tam = static_cast<size_t>(static_cast<const char*>(nl) - inicio);
+                ini_ += tam + 1;
+                if (resto_.empty()) {
+                    linha = std::string_view(inicio, tam);
+                } else {
+                    resto_.append(inicio, tam);
+                    linha = resto_;
+                }
+                break;
+            }
+            // A line that goes on in the next block.
+            resto_.append(inicio, fim_ - ini_);
+            if (!encher()) {
+                if (resto_.empty()) return false;
+                linha = resto_;
+                break;
+            }
+        }
+        if (!linha.empty() && linha.back() == '\r') linha.remove_suffix(1);
+        return true;
+    }
+
+private:
+    static constexpr size_t kBloco = size_t(1) << 20;
+
+    // Reads the next block; false at the end of the file.
+    bool encher() {
+        in_.read(bloco_.get(), static_cast<std::streamsize>(kBloco));
+        if (in_.bad()) falhaLeitura();
+        ini_ = 0;
+        fim_ = static_cast<size_t>(in_.gcount());
+        return fim_ > 0;
+    }
+
+    [[noreturn]] void falhaLeitura() const {
+        throw FileError(W("Não foi possível ler o arquivo ") + nome_ + ":\r" + nativoParaTexto(caminho_));
+    }
+
+    fs::path caminho_;
+    std::string nome_;
+    std::ifstream in_;
+    std::unique_ptr<char[]> bloco_;
+    size_t ini_ = 0, fim_ = 0;
+    std::string resto_;
+    size_t total_ = 0;
+    size_t bytes_ = 0;
 };
 
-ArquivoTexto lerArquivo(const fs::path& caminho, const std::string& nome) {
-    std::error_code ec;
-    if (!fs::is_regular_file(caminho, ec))
-        throw FileError(W("Arquivo ") + nome + W(" não encontrado:\r") + nativoParaTexto(caminho));
-    ArquivoTexto a;
-    std::ifstream in(caminho, std::ios::binary | std::ios::ate);
-    const std::streamoff tamanho = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (tamanho >= 0) {
-        a.conteudo.resize(static_cast<size_t>(tamanho));
-        in.seekg(0);
-        in.read(a.conteudo.data(), tamanho);
-    }
-    if (tamanho < 0 || !in)
-        throw FileError(W("Não foi possível ler o arquivo ") + nome + ":\r" + nativoParaTexto(caminho));
-    std::string_view resto(a.conteudo);
-    while (!resto.empty()) {
-        const size_t fim = resto.find('\n');
-        std::string_view linha = resto.substr(0, fim);
-        if (!linha.empty() && linha.back() == '\r') linha.remove_suffix(1);
-        a.linhas.push_back(linha);
-        if (fim == std::string_view::npos) break;
-        resto.remove_prefix(fim + 1);
-    }
-    if (a.linhas.empty())
-        throw FileError(W("O arquivo ") + nome + W(" está vazio:\r") + nativoParaTexto(caminho));
-    return a;
+// Currency::fromDouble of a loaded quantity, without its decimal text in the common case: a double
+// that is exactly the nearest one to a number of thousandths below 10^15 has that number as its
+// shortest decimal text, which fromDouble would round to the same four decimals.
+Currency quantidade(double v) {
+    const double milesimos = std::nearbyint(v * 1000.0);
+    if (std::fabs(milesimos) < 1e15 && milesimos / 1000.0 == v)
+        return Currency::fromRaw(static_cast<int64_t>(milesimos) * 10);
+    return Currency::fromDouble(v);
 }
 
 [[noreturn]] void erroLinha(const std::string& nome, const fs::path& caminho, size_t linha, const std::exception& e) {
@@ -167,9 +238,11 @@ void ConverterConvenio::carregarOuFalhar(const fs::path& arquivoMestre) {
         throw FileError(W("O nome do arquivo Mestre deve terminar em NM.001:\r") + nativoParaTexto(arquivoMestre));
     arquivos_ = ArquivosConvenio::de(fs::absolute(arquivoMestre));
 
-    mestres_.clear();
-    destinatarios_.clear();
-    itens_.clear();
+    mestres_.limpar(kTamanhoLinhaMestre);
+    destinatarios_.limpar(kTamanhoLinhaDestinatario);
+    itens_.limpar(kTamanhoLinhaItem);
+    std::vector<RegraAplicada>().swap(regras_);
+    std::vector<NumerosItem>().swap(numerosItens_);
     carregarMestre(arquivos_.mestre);
     carregarDestinatario(arquivos_.destinatario);
     carregarItem(arquivos_.item);
@@ -183,72 +256,152 @@ void ConverterConvenio::carregarOuFalhar(const fs::path& arquivoMestre) {
 }
 
 void ConverterConvenio::carregarMestre(const fs::path& caminho) {
-    const ArquivoTexto a = lerArquivo(caminho, "Mestre");
-    const size_t total = a.linhas.size();
+    ArquivoLinhas a(caminho, "Mestre");
+    const size_t total = a.total();
     tela_.barraMaximo(static_cast<int>(total));
-    mestres_.reserve(total);
-    for (size_t n = 0; n < total; ++n) {
+    mestres_.texto.reserve(a.reserva(mestres_.tamanho));
+    regras_.reserve(a.reserva(mestres_.tamanho) / mestres_.tamanho);
+    std::string_view linha;
+    for (size_t n = 0; n < total && a.proxima(linha); ++n) {
         MestreAntigo m;
         try {
-            lerLinhaMestre(a.linhas[n], m);
+            lerLinhaMestre(linha, m);
         } catch (const std::exception& e) {
             erroLinha("Mestre", caminho, n + 1, e);
         }
         m.ID = static_cast<int>(n + 1);
         aplicarRegraMestre(m, *fonte_);
-        mestres_.push_back(std::move(m));
-        tela_.progresso(formatar("Carregando arquivo Mestre - %d/%d", n + 1, total));
+        mestres_.texto.append(linha);
+        regras_.push_back({std::move(m.CNPJCPF), std::move(m.IE), m.TipoAssinante});
+        tela_.progresso(formatar(textoProgresso_, "Carregando arquivo Mestre - ", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
     }
 }
 
 void ConverterConvenio::carregarDestinatario(const fs::path& caminho) {
-    const ArquivoTexto a = lerArquivo(caminho, "Destinatario");
-    const size_t total = a.linhas.size();
+    ArquivoLinhas a(caminho, "Destinatario");
+    const size_t total = a.total();
     tela_.barraMaximo(static_cast<int>(total));
-    destinatarios_.reserve(total);
-    for (size_t n = 0; n < total; ++n) {
+    destinatarios_.texto.reserve(a.reserva(destinatarios_.tamanho));
+    std::string_view linha;
+    for (size_t n = 0; n < total && a.proxima(linha); ++n) {
         DestinatarioAntigo d;
         try {
-            lerLinhaDestinatario(a.linhas[n], d);
+            lerLinhaDestinatario(linha, d);
         } catch (const std::exception& e) {
             erroLinha("Destinatario", caminho, n + 1, e);
         }
-        d.Mestre = static_cast<int>(n + 1);
-        destinatarios_.push_back(std::move(d));
-        tela_.progresso(formatar("Carregando arquivo Destinatario - %d/%d", n + 1, total));
+        destinatarios_.texto.append(linha);
+        tela_.progresso(formatar(textoProgresso_, "Carregando arquivo Destinatario - ", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
     }
 }
 
 void ConverterConvenio::carregarItem(const fs::path& caminho) {
-    const ArquivoTexto a = lerArquivo(caminho, "Item");
-    const size_t total = a.linhas.size();
+    ArquivoLinhas a(caminho, "Item");
+    const size_t total = a.total();
     tela_.barraMaximo(static_cast<int>(total));
-    itens_.reserve(total);
-    for (size_t n = 0; n < total; ++n) {
-        ItemAntigo i;
+    itens_.texto.reserve(a.reserva(itens_.tamanho));
+    numerosItens_.reserve(a.reserva(itens_.tamanho) / itens_.tamanho);
+    std::string_view linha;
+    for (size_t n = 0; n < total && a.proxima(linha); ++n) {
+        ItemAntigo i;   // only the numbers are read here: the texts are read again when generating
         try {
-            lerLinhaItem(a.linhas[n], i);
+            lerNumerosLinhaItem(linha, i);
         } catch (const std::exception& e) {
             erroLinha("Item", caminho, n + 1, e);
         }
-        i.Mestre = static_cast<int>(n + 1);
-        itens_.push_back(std::move(i));
-        tela_.progresso(formatar("Carregando arquivo Item - %d/%d", n + 1, total));
+        itens_.texto.append(linha);
+        numerosItens_.push_back({i.TipoAssinante, i.TipoUtilizacao, i.GrupoTensao, i.CFOP, i.Item,
+                                 i.CodigoClassificacao, i.Emissao, i.Numero, i.QuantidadeContratada,
+                                 i.QuantidadePrestada, i.Total, i.Desconto, i.Acrescimos, i.BCICMS, i.ICMS,
+                                 i.OperacoesIsentas, i.OutrosValores, i.AliquotaICMS});
+        tela_.progresso(formatar(textoProgresso_, "Carregando arquivo Item - ", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
     }
 }
 
+// ---- loaded rows ----
+
+MestreAntigo ConverterConvenio::mestre(size_t k) const {
+    MestreAntigo m;
+    lerMestre(k, m);
+    return m;
+}
+
+void ConverterConvenio::lerMestre(size_t k, MestreAntigo& m) const {
+    lerLinhaMestre(mestres_[k], m);
+    m.ID = static_cast<int>(k + 1);
+    const RegraAplicada& r = regras_.at(k);
+    m.CNPJCPF = r.CNPJCPF;
+    m.IE = r.IE;
+    m.TipoAssinante = r.TipoAssinante;
+}
+
+DestinatarioAntigo ConverterConvenio::destinatario(size_t k) const {
+    DestinatarioAntigo d;
+    lerDestinatario(k, d);
+    return d;
+}
+
+void ConverterConvenio::lerDestinatario(size_t k, DestinatarioAntigo& d) const {
+    lerLinhaDestinatario(destinatarios_[k], d);
+    d.Mestre = static_cast<int>(k + 1);
+}
+
+ItemAntigo ConverterConvenio::item(size_t k) const {
+    ItemAntigo i;
+    lerItem(k, i);
+    return i;
+}
+
+void ConverterConvenio::lerItem(size_t k, ItemAntigo& i) const {
+    lerTextosLinhaItem(itens_[k], i);
+    i.Mestre = static_cast<int>(k + 1);
+    const NumerosItem& n = numerosItens_.at(k);
+    i.TipoAssinante = n.TipoAssinante;
+    i.TipoUtilizacao = n.TipoUtilizacao;
+    i.GrupoTensao = n.GrupoTensao;
+    i.Emissao = n.Emissao;
+    i.Numero = n.Numero;
+    i.CFOP = n.CFOP;
+    i.Item = n.Item;
+    i.CodigoClassificacao = n.CodigoClassificacao;
+    i.QuantidadeContratada = n.QuantidadeContratada;
+    i.QuantidadePrestada = n.QuantidadePrestada;
+    i.Total = n.Total;
+    i.Desconto = n.Desconto;
+    i.Acrescimos = n.Acrescimos;
+    i.BCICMS = n.BCICMS;
+    i.ICMS = n.ICMS;
+    i.OperacoesIsentas = n.OperacoesIsentas;
+    i.OutrosValores = n.OutrosValores;
+    i.AliquotaICMS = n.AliquotaICMS;
+}
+
+TabelaCarregada<MestreAntigo> ConverterConvenio::mestres() const {
+    return {mestres_.size(), [this](size_t k) { return mestre(k); }};
+}
+
+TabelaCarregada<DestinatarioAntigo> ConverterConvenio::destinatarios() const {
+    return {destinatarios_.size(), [this](size_t k) { return destinatario(k); }};
+}
+
+TabelaCarregada<ItemAntigo> ConverterConvenio::itens() const {
+    return {itens_.size(), [this](size_t k) { return item(k); }};
+}
+
 void ConverterConvenio::carregarControle(const fs::path& caminho) {
     controle_.reset();
-    const ArquivoTexto a = lerArquivo(caminho, "Controle");
+    ArquivoLinhas a(caminho, "Controle");
+    std::string_view primeira;
+    a.proxima(primeira);
     ControleAntigo c;
     try {
-        lerLinhaControle(a.linhas.front(), c);
+        lerLinhaControle(primeira, c);
     } catch (const std::exception& e) {
         erroLinha("Controle", caminho, 1, e);
     }
@@ -269,55 +422,68 @@ void ConverterConvenio::prepararConvenio() {
         convenio_.Mes = MesData(controle_->DataEmissao);
     } else {
         convenio_.UF = nativoParaTexto(arquivos_.mestre.filename()).substr(0, 2);
-        convenio_.Ano = AnoData(mestres_.front().DataEmissao);
-        convenio_.Mes = MesData(mestres_.front().DataEmissao);
+        const MestreAntigo primeiro = mestre(0);
+        convenio_.Ano = AnoData(primeiro.DataEmissao);
+        convenio_.Mes = MesData(primeiro.DataEmissao);
     }
 }
 
 void ConverterConvenio::preencherDestinatario(const MestreAntigo& m, TConvenio115Mestre& nota, std::string& ddd) {
     TConvenio115Destinatario& dest = nota.Destinatario;
-    const std::string notaTexto = W("Nota Fiscal ") + std::to_string(m.Numero) + " (linha " + std::to_string(m.ID) + ")";
+    const auto notaTexto = [&m] {
+        return W("Nota Fiscal ") + std::to_string(m.Numero) + " (linha " + std::to_string(m.ID) + ")";
+    };
     if (ValidarCNPJCPF(m.CNPJCPF)) {
         dest.CNPJCPF = m.CNPJCPF;
     } else {
         const std::string& substituto = m.CNPJCPF.size() < 12 ? cpfSubstituto_ : cnpjSubstituto_;
-        tela_.registrar(notaTexto + ": CNPJ/CPF '" + m.CNPJCPF + W("' inválido, substituído por ") + substituto);
+        tela_.registrar(notaTexto() + ": CNPJ/CPF '" + m.CNPJCPF + W("' inválido, substituído por ") + substituto);
         dest.CNPJCPF = substituto;
     }
     dest.IE = m.IE;
 
-    // The recipient of a master is the recipient line of the same number.
+    // The recipient of a master is the recipient line of the same number; without it the fields
+    // stay empty, and the phone rule still gives a number.
     const size_t linha = static_cast<size_t>(m.ID);
+    std::string contato;
     if (linha == 0 || linha > destinatarios_.size()) {
-        tela_.registrar(notaTexto + W(": sem linha no arquivo Destinatario"));
-        return;
-    }
-    const DestinatarioAntigo& d = destinatarios_[linha - 1];
-    dest.RazaoSocial = trim(d.RazaoSocial);
-    dest.Logradouro = trim(d.Logradouro);
-    dest.Numero = std::to_string(d.Numero);
-    dest.Complemento = trim(d.Complemento);
-    dest.CEP = std::to_string(d.CEP);
-    dest.Bairro = trim(d.Bairro);
-    dest.UF = trim(d.UF);
-    dest.CodigoAssinante = d.CodigoAssinante;
-
-    if (const MunicipioConvenio* mun = procurarMunicipio(d.Municipio)) {
-        dest.CodigoMunicipio = mun->codigo;
-        dest.Municipio = mun->nome;
-        ddd = mun->ddd;
+        tela_.registrar(notaTexto() + W(": sem linha no arquivo Destinatario"));
     } else {
-        tela_.registrar(notaTexto + W(": município '") + trim(d.Municipio) + W("' fora da tabela"));
+        DestinatarioAntigo& d = destinatarioLido_;   // reused from one document to the next
+        lerDestinatario(linha - 1, d);
+        dest.RazaoSocial = trim(d.RazaoSocial);
+        dest.Logradouro = trim(d.Logradouro);
+        dest.Numero = std::to_string(d.Numero);
+        dest.Complemento = trim(d.Complemento);
+        dest.CEP = std::to_string(d.CEP);
+        dest.Bairro = trim(d.Bairro);
+        dest.UF = trim(d.UF);
+        dest.CodigoAssinante = d.CodigoAssinante;
+        contato = d.TelefoneContato;
+
+        // Few towns, many recipients: each text of the file is looked up once.
+        auto visto = municipiosVistos_.find(d.Municipio);
+        if (visto == municipiosVistos_.end())
+            visto = municipiosVistos_.emplace(d.Municipio, procurarMunicipio(d.Municipio)).first;
+        if (const MunicipioConvenio* mun = visto->second) {
+            dest.CodigoMunicipio = mun->codigo;
+            dest.Municipio = mun->nome;
+            ddd = mun->ddd;
+        } else {
+            tela_.registrar(notaTexto() + W(": destinatário ") + trim(d.CodigoAssinante) + "/" + dest.RazaoSocial +
+                            W(", município '") + trim(d.Municipio) +
+                            W("' fora da tabela (corrija o município e converta de novo)"));
+        }
     }
 
-    std::string telefone = SoNumeros(d.TelefoneContato);
+    std::string telefone = SoNumeros(contato);
     if (ieVaziaOuZeros(telefone)) telefone = embaralhar("12345678", *fonte_);
     if (telefone.size() < 10) telefone = ddd + telefone;
     dest.Telefone = telefone;
 }
 
 void ConverterConvenio::gerarOuFalhar() {
-    if (!botoes_.gerar || mestres_.empty())
+    if (!botoes_.gerar || mestres_.size() == 0)
         throw Error(W("Carregue os arquivos antes de gerar."));
 
     // The replacement documents are checked before anything is built.
@@ -332,6 +498,7 @@ void ConverterConvenio::gerarOuFalhar() {
         throw Error(W("CNPJ substituto inválido nas configurações.\rCNPJ/CPF: ") + cnpjSubstituto_ + W(" inválido"));
 
     const size_t total = mestres_.size();
+    documentosGerados_ = 0;
     tela_.barraPosicao(0);
     tela_.barraMaximo(static_cast<int>(total));
     prepararConvenio();
@@ -339,24 +506,31 @@ void ConverterConvenio::gerarOuFalhar() {
     // Items of each document number, in file order: one pass to count, one to place.
     std::unordered_map<int64_t, std::pair<uint32_t, uint32_t>> faixa;   // number -> (start, count)
     faixa.reserve(total * 2);
-    for (const ItemAntigo& i : itens_) ++faixa[i.Numero].second;
+    for (const NumerosItem& i : numerosItens_) ++faixa[i.Numero].second;
     uint32_t inicio = 0;
     for (auto& [numero, f] : faixa) {
         f.first = inicio;
         inicio += f.second;
         f.second = 0;
     }
-    std::vector<uint32_t> ordem(itens_.size());
-    for (uint32_t k = 0; k < itens_.size(); ++k) {
-        auto& f = faixa[itens_[k].Numero];
+    std::vector<uint32_t> ordem(numerosItens_.size());
+    for (uint32_t k = 0; k < numerosItens_.size(); ++k) {
+        auto& f = faixa[numerosItens_[k].Numero];
         ordem[f.first + f.second++] = k;
     }
 
+    // Each document is written as soon as it is made. A refused assignment stops at once; the
+    // writer's own checks report the first document that fails them once every document was made.
+    TConvenio115Gravacao gravacao(convenio_);
+    std::optional<std::string> falhaValidacao;
     std::string ddd;
+    ItemAntigo i;     // rows reused: their texts keep their room from one line to the next
+    MestreAntigo m;
+    municipiosVistos_.clear();
     for (size_t n = 0; n < total; ++n) {
-        const MestreAntigo& m = mestres_[n];
+        lerMestre(n, m);
+        TConvenio115Mestre nota;
         try {
-            TConvenio115Mestre& nota = convenio_.Mestre.Add();
             nota.DataEmissao = m.DataEmissao;
             nota.Numero = m.Numero;
             std::string anoMes = std::to_string(m.AnoMes);
@@ -380,41 +554,51 @@ void ConverterConvenio::gerarOuFalhar() {
                 const std::string classificacao =
                     m.TipoUtilizacao == 3 ? "0103" : m.TipoUtilizacao == 4 ? "0104" : "";
                 for (uint32_t k = 0; k < f->second.second; ++k) {
-                    const ItemAntigo& i = itens_[ordem[f->second.first + k]];
-                    TConvenio115Item& item = nota.Itens.Add();
-                    item.CFOP = std::to_string(i.CFOP);
-                    item.Ordem = static_cast<int>(k + 1);
-                    item.CodigoServico = i.CodigoServico;
-                    item.Unidade = i.Unidade;
-                    item.QuantidadeContratada = Currency::fromDouble(i.QuantidadeContratada);
-                    item.QuantidadePrestada = Currency::fromDouble(i.QuantidadePrestada);
-                    item.Total = i.Total;
-                    item.Desconto = i.Desconto;
-                    item.Acrescimos = i.Acrescimos;
-                    item.BCICMS = i.BCICMS;
-                    item.ICMS = i.ICMS;
-                    item.AliquotaICMS = i.AliquotaICMS;
-                    item.OutrosValores = i.OutrosValores;
-                    item.AnoMesApuracao = i.AnoMesApuracao;
-                    item.DescricaoServico = i.DescricaoServico;
-                    item.NumeroContrato.clear();
-                    item.OperacoesIsentas = i.Total - i.BCICMS;
-                    item.TipoUtilizacao = static_cast<TTipoUtilizacaoConv115>(m.TipoUtilizacao);
-                    if (!classificacao.empty()) item.CodigoClassificacao = classificacao;
+                    lerItem(ordem[f->second.first + k], i);
+                    TConvenio115Item& it = nota.Itens.Add();
+                    it.CFOP = std::to_string(i.CFOP);
+                    it.Ordem = static_cast<int>(k + 1);
+                    it.CodigoServico = i.CodigoServico;
+                    it.Unidade = i.Unidade;
+                    it.QuantidadeContratada = quantidade(i.QuantidadeContratada);
+                    it.QuantidadePrestada = quantidade(i.QuantidadePrestada);
+                    it.Total = i.Total;
+                    it.Desconto = i.Desconto;
+                    it.Acrescimos = i.Acrescimos;
+                    it.BCICMS = i.BCICMS;
+                    it.ICMS = i.ICMS;
+                    it.AliquotaICMS = i.AliquotaICMS;
+                    it.OutrosValores = i.OutrosValores;
+                    it.AnoMesApuracao = i.AnoMesApuracao;
+                    it.DescricaoServico = i.DescricaoServico;
+                    it.NumeroContrato.clear();
+                    it.OperacoesIsentas = i.Total - i.BCICMS;
+                    it.TipoUtilizacao = static_cast<TTipoUtilizacaoConv115>(m.TipoUtilizacao);
+                    if (!classificacao.empty()) it.CodigoClassificacao = classificacao;
                 }
             }
         } catch (const Error& e) {
             throw Error(std::string(e.what()) + W("\rNota Fiscal: ") + std::to_string(m.Numero) +
                         " (linha " + std::to_string(m.ID) + " do arquivo Mestre)");
         }
-        tela_.progresso(formatar("Gerando Convenio %d/%d", n + 1, total));
+        if (!falhaValidacao) {
+            try {
+                convenio_.ValidarMestre(nota);
+            } catch (const Error& e) {
+                falhaValidacao = e.what();
+            }
+        }
+        if (!falhaValidacao) gravacao.Gravar(nota);
+        tela_.progresso(formatar(textoProgresso_, "Gerando Convenio ", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
     }
 
     tela_.progresso(W("Gerando Arquivos..."));
     tela_.repintar();
-    convenio_.Gerar();
+    if (falhaValidacao) throw Error(*falhaValidacao);
+    gravacao.Concluir();
+    documentosGerados_ = total;
     tela_.progresso(W("Arquivos gerados com sucesso!"));
     tela_.repintar();
 }

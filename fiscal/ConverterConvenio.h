@@ -4,9 +4,11 @@
 // No database and no GUI: the window and the command line talk to it through TelaConverterConvenio.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "convenio115/Convenio115.h"
@@ -88,6 +90,21 @@ struct ArquivosConvenio {
     static ArquivosConvenio de(const std::filesystem::path& mestre);
 };
 
+// Rows of a loaded file. The rows are kept as their fixed-width lines and read again when asked
+// for (with the row number, and for masters what the master rule changed).
+template <class Linha>
+class TabelaCarregada {
+public:
+    TabelaCarregada(size_t n, std::function<Linha(size_t)> ler) : n_(n), ler_(std::move(ler)) {}
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    Linha operator[](size_t k) const { return ler_(k); }
+
+private:
+    size_t n_;
+    std::function<Linha(size_t)> ler_;
+};
+
 class ConverterConvenio {
 public:
     ConverterConvenio(TelaConverterConvenio& tela, const DocumentosSubstitutos& substitutos,
@@ -110,12 +127,15 @@ public:
     std::filesystem::path pastaMestre() const { return arquivos_.mestre.parent_path(); }
     static constexpr const char* kNomeIdentificacao = "identifica\xE7\xE3o.ini";
 
-    const std::vector<MestreAntigo>& mestres() const { return mestres_; }
-    const std::vector<DestinatarioAntigo>& destinatarios() const { return destinatarios_; }
-    const std::vector<ItemAntigo>& itens() const { return itens_; }
+    TabelaCarregada<MestreAntigo> mestres() const;
+    TabelaCarregada<DestinatarioAntigo> destinatarios() const;
+    TabelaCarregada<ItemAntigo> itens() const;
     const std::optional<ControleAntigo>& controle() const { return controle_; }
-    // The writer keeps the documents of the last generation.
+    // The writer with the delivery parameters of the last generation. The documents are written
+    // as they are made and not kept: its list of masters stays empty.
     const TConvenio115& convenio() const { return convenio_; }
+    // Documents written by the last generation (0 when it failed).
+    size_t documentosGerados() const { return documentosGerados_; }
     // Paths of the files written by the last generation.
     std::vector<std::filesystem::path> arquivosGerados() const;
 
@@ -127,15 +147,50 @@ private:
     void prepararConvenio();
     void preencherDestinatario(const MestreAntigo& m, TConvenio115Mestre& nota, std::string& ddd);
     void alterarBotoes(bool gerar, bool identificacao);
+    MestreAntigo mestre(size_t k) const;
+    DestinatarioAntigo destinatario(size_t k) const;
+    ItemAntigo item(size_t k) const;
+    void lerItem(size_t k, ItemAntigo& i) const;
+    void lerMestre(size_t k, MestreAntigo& m) const;
+    void lerDestinatario(size_t k, DestinatarioAntigo& d) const;
+
+    // Lines of one file, all of the same length, back to back.
+    struct Linhas {
+        size_t tamanho = 1;
+        std::string texto;
+        size_t size() const { return texto.size() / tamanho; }
+        std::string_view operator[](size_t k) const { return std::string_view(texto).substr(k * tamanho, tamanho); }
+        void limpar(size_t novoTamanho) {
+            tamanho = novoTamanho;
+            std::string().swap(texto);
+        }
+    };
+    // The numbers of an item line, read once at loading (every field of ItemAntigo that is not a text).
+    struct NumerosItem {
+        int TipoAssinante = 0, TipoUtilizacao = 0, GrupoTensao = 0, CFOP = 0, Item = 0, CodigoClassificacao = 0;
+        DateTime Emissao;
+        int64_t Numero = 0;
+        double QuantidadeContratada = 0, QuantidadePrestada = 0;
+        Currency Total, Desconto, Acrescimos, BCICMS, ICMS, OperacoesIsentas, OutrosValores, AliquotaICMS;
+    };
+    // What the master rule changed in a master row.
+    struct RegraAplicada {
+        std::string CNPJCPF, IE;
+        int TipoAssinante = 0;
+    };
 
     TelaConverterConvenio& tela_;
     const DocumentosSubstitutos& substitutos_;
     std::unique_ptr<FonteAleatoria> fonte_;
     EstadoBotoesConvenio botoes_;
     ArquivosConvenio arquivos_;
-    std::vector<MestreAntigo> mestres_;
-    std::vector<DestinatarioAntigo> destinatarios_;
-    std::vector<ItemAntigo> itens_;
+    Linhas mestres_, destinatarios_, itens_;
+    std::vector<RegraAplicada> regras_;
+    std::vector<NumerosItem> numerosItens_;
+    size_t documentosGerados_ = 0;
+    std::string textoProgresso_;          // progress text of the current row
+    DestinatarioAntigo destinatarioLido_;  // recipient row of the document being made
+    std::unordered_map<std::string, const MunicipioConvenio*> municipiosVistos_;   // of this generation
     std::optional<ControleAntigo> controle_;
     std::string cpfSubstituto_, cnpjSubstituto_;
     TConvenio115 convenio_;

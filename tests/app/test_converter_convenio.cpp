@@ -147,7 +147,7 @@ private slots:
                 QVERIFY(fs::file_size(a) > 0);
             }
             // One master record per loaded document, every time.
-            QCOMPARE(size_t(w->conversor().convenio().Mestre.Count()), e.documentos);
+            QCOMPARE(w->conversor().documentosGerados(), e.documentos);
             QVERIFY(w->btnGerar()->isEnabled());
         }
 

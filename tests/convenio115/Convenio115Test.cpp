@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 #include "Apoio.h"
@@ -434,16 +435,28 @@ TEST(Convenio115, SeriesPadding)
     EXPECT_EQ(m.Serie, "1");
 }
 
-TEST(Convenio115, UnchangedFieldsShiftTheRecord)
+TEST(Convenio115, MunicipalityCodeKeepsTheRecordLengthWhenEmpty)
 {
-    PastaTemporaria pasta;
-    TConvenio115 c;
-    prepararComponente(c, pasta.str(), 2017, 1);
-    notaCompleta(c).Destinatario.CodigoMunicipio = "";
-    c.Gerar();
-    Entrega e = lerEntrega(c, pasta);
-    EXPECT_EQ(e.destinatario[0].size(), 287u - 7u);
-    EXPECT_EQ(e.destinatario[0].substr(e.destinatario[0].size() - 37, 5), "     ");
+    struct Caso {
+        const char* codigo;
+        size_t tamanho;
+        const char* campo19;   // positions 244-250
+    };
+    // An empty code is written as seven blanks; any other value as it stands, shifting what follows.
+    const Caso casos[] = {{"", 287, "       "}, {"3303401", 287, "3303401"}, {"33034", 285, "33034  "}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.codigo);
+        PastaTemporaria pasta;
+        TConvenio115 c;
+        prepararComponente(c, pasta.str(), 2017, 1);
+        notaCompleta(c).Destinatario.CodigoMunicipio = caso.codigo;
+        c.Gerar();
+        Entrega e = lerEntrega(c, pasta);
+        const std::string& r = e.destinatario.at(0);
+        ASSERT_EQ(r.size(), caso.tamanho);
+        EXPECT_EQ(campo(r, 244, 7), caso.campo19);
+        EXPECT_EQ(r.substr(r.size() - 32), md5Referencia(r.substr(0, r.size() - 32)));
+    }
 }
 
 TEST(Convenio115, CompletionCopiesTheFields)
@@ -716,4 +729,103 @@ TEST(Convenio115, SecondGenerationWritesTheSameDocuments)
     EXPECT_NE(lerArquivo(pasta.caminho() / c.NomeArquivoMestre()), mestre);
     c.Mestre.Clear();
     EXPECT_THROW(c.Gerar(), Error);
+}
+
+TEST(Convenio115, DocumentByDocumentWritesWhatGerarWrites)
+{
+    // The same documents through Gerar and through TConvenio115Gravacao, in both layouts.
+    for (int ano : {2016, 2017}) {
+        SCOPED_TRACE(ano);
+        PastaTemporaria inteira, aos_poucos;
+        TConvenio115 a;
+        prepararComponente(a, inteira.str(), ano, ano == 2016 ? 12 : 1);
+        for (auto [numero, itens] : {std::pair{30, 2}, {10, 1}, {20, 3}})
+            novaNota(a, numero, itens);
+        a.Gerar();
+
+        TConvenio115 b;
+        prepararComponente(b, aos_poucos.str(), ano, ano == 2016 ? 12 : 1);
+        TConvenio115Gravacao g(b);
+        for (auto [numero, itens] : {std::pair{30, 2}, {10, 1}, {20, 3}}) {
+            TConvenio115 origem;   // each document made, written and dropped
+            TConvenio115Mestre& m = novaNota(origem, numero, itens);
+            g.Gravar(m);
+        }
+        EXPECT_EQ(g.Documentos(), 3);
+        EXPECT_EQ(g.Itens(), 6);
+        // Until Concluir only the hidden temporary files exist.
+        ASSERT_EQ(aos_poucos.conteudo().size(), 3u);
+        for (const std::string& nome : aos_poucos.conteudo())
+            EXPECT_EQ(nome[0], '.') << nome;
+        g.Concluir();
+        for (const std::string& nome : {a.NomeArquivoMestre(), a.NomeArquivoItem(), a.NomeArquivoDestinatario()})
+            EXPECT_EQ(lerArquivo(aos_poucos.caminho() / nome), lerArquivo(inteira.caminho() / nome)) << nome;
+        EXPECT_EQ(aos_poucos.conteudo(), inteira.conteudo());
+    }
+}
+
+TEST(Convenio115, DocumentByDocumentFailuresLeaveTheFolderAsItWas)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(TConvenio115&, TConvenio115Gravacao&)> passos;   // documents made on the component
+        const char* mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"a document without items after a good one",
+         [](TConvenio115& c, TConvenio115Gravacao& g) {
+             g.Gravar(novaNota(c, 1, 2));
+             g.Gravar(novaNota(c, 2, 0));
+         },
+         "Detalhe não informado para a Nota Fiscal: 2 - Cliente: C2/Cliente 2"},
+        {"nothing written", [](TConvenio115&, TConvenio115Gravacao& g) { g.Concluir(); },
+         "Nenhum registro Mestre informado!"},
+        {"a record that cannot be made, then Concluir",
+         [](TConvenio115& c, TConvenio115Gravacao& g) {
+             TConvenio115Mestre& m = novaNota(c, 1, 1);
+             m.Situacao = static_cast<TSituacaoConv115>(7);
+             try {
+                 g.Gravar(m);
+             } catch (const Error&) {
+             }
+             g.Concluir();
+         },
+         "A gravação foi interrompida por uma falha anterior."},
+        {"sorting asked for",
+         [](TConvenio115& c, TConvenio115Gravacao& g) {
+             c.Ordernar = true;
+             g.Gravar(novaNota(c, 1, 1));
+         },
+         "A ordenação por número exige todos os documentos: gere com Gerar."},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        PastaTemporaria pasta;
+        TConvenio115 c;
+        prepararComponente(c, pasta.str(), 2017, 1);
+        gravarArquivo(pasta.caminho() / c.NomeArquivoMestre(), "mestre anterior\r\n");
+        {
+            TConvenio115Gravacao g(c);
+            try {
+                caso.passos(c, g);
+                ADD_FAILURE() << "no failure";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.what(), W(caso.mensagem));
+            }
+        }
+        EXPECT_EQ(pasta.conteudo(), std::vector<std::string>{c.NomeArquivoMestre()});
+        EXPECT_EQ(lerArquivo(pasta.caminho() / c.NomeArquivoMestre()), "mestre anterior\r\n");
+    }
+    // Without a folder nothing is created.
+    TConvenio115 semPasta;
+    EXPECT_THROW(
+        {
+            try {
+                TConvenio115Gravacao g(semPasta);
+            } catch (const Error& e) {
+                EXPECT_EQ(e.what(), W("Pasta não informada para gravar os arquivos!"));
+                throw;
+            }
+        },
+        Error);
 }

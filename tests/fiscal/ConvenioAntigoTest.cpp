@@ -211,8 +211,9 @@ TEST(ConvenioAntigo, MasterRule) {
     const std::vector<Caso> casos = {
         {"CPF held as 000 + 11 digits", "000" + cpf, "ISENTO        ", 1, cpf, "", 3},
         {"CNPJ with 14 zeros IE", cnpj, "00000000000000", 3, cnpj, "234567891", 1},
-        {"CNPJ with blank IE", cnpj, "              ", 3, cnpj, "234567891", 1},
-        {"CNPJ with one zero IE", cnpj, "0             ", 0, cnpj, "234567891", 1},
+        {"CNPJ with empty IE", cnpj, "", 3, cnpj, "234567891", 1},
+        {"CNPJ with blank IE keeps it", cnpj, "              ", 3, cnpj, "              ", 1},
+        {"CNPJ with a zero and blanks keeps it", cnpj, "0             ", 0, cnpj, "0             ", 1},
         {"CNPJ with ISENTO keeps it", cnpj, "ISENTO        ", 3, cnpj, "ISENTO        ", 1},
         {"CNPJ with an IE keeps it", cnpj, "0823456790    ", 3, cnpj, "0823456790    ", 1},
         {"short document keeps the type", cpf, "ISENTO", 4, cpf, "ISENTO", 4},

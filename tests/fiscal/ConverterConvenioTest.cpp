@@ -1,8 +1,10 @@
 // Loading an old-layout delivery and writing it again in the new layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 #include "ConvenioTestes.h"
 #include "db/Settings.h"
@@ -115,9 +117,9 @@ TEST_F(ConverterConvenioTest, GeneratedDeliveryConvertsEndToEnd) {
         EXPECT_EQ(s.mestre[k].substr(393), md5Hex(s.mestre[k].substr(0, 393)));
         EXPECT_EQ(std::stoul(campo(s.mestre[k], 95, 9)), k + 1);
         EXPECT_EQ(std::stoul(campo(s.mestre[k], 201, 9)), 3 * k + 1);   // first item reference
-        const size_t d = s.destinatario[k].size();
-        EXPECT_TRUE(d == 287u || d == 280u) << d;
-        semMunicipio += d == 280u;
+        ASSERT_EQ(s.destinatario[k].size(), 287u);
+        EXPECT_EQ(s.destinatario[k].substr(255), md5Hex(s.destinatario[k].substr(0, 255)));
+        semMunicipio += campo(s.destinatario[k], 244, 7) == "       ";
         // Eight digits only before the first town of the table, ten with its area code.
         const size_t fone = trim(campo(s.destinatario[k], 184, 12)).size();
         EXPECT_TRUE(fone == 10u || fone == 8u) << fone;
@@ -133,8 +135,10 @@ TEST_F(ConverterConvenioTest, GeneratedDeliveryConvertsEndToEnd) {
         EXPECT_EQ(std::stoul(campo(s.item[k], 47, 3)), k % 3 + 1);
         EXPECT_EQ(std::stoul(campo(s.item[k], 34, 9)), k / 3 + 1);
     }
-    // Notes on replaced documents and towns outside the table.
-    EXPECT_FALSE(tela.notas.empty());
+    // One note for each town outside the table.
+    EXPECT_EQ(size_t(std::count_if(tela.notas.begin(), tela.notas.end(),
+                                   [](const std::string& n) { return contem(n, "fora da tabela"); })),
+              semMunicipio);
 }
 
 TEST_F(ConverterConvenioTest, RecipientsByLineAndItemsByNumberInFileOrder) {
@@ -180,6 +184,7 @@ TEST_F(ConverterConvenioTest, DocumentsTypesAndReplacements) {
     const std::vector<Caso> casos = {
         {"person", "000" + teste::cpfValido(1), "ISENTO", "000" + teste::cpfValido(1), "ISENTO        ", "2", "03"},
         {"company, zero IE", teste::cnpjValido(2), "00000000000000", teste::cnpjValido(2), "234567891     ", "1", "01"},
+        {"company, blank IE", teste::cnpjValido(4), "              ", teste::cnpjValido(4), "ISENTO        ", "1", "01"},
         {"invalid CPF", "000" + cpfRuim, "ISENTO", std::string("000") + teste::kCpfSubstituto, "ISENTO        ", "2", "03"},
         {"invalid CNPJ", cnpjRuim, "0823456790", teste::kCnpjSubstituto, "0823456790    ", "1", "01"},
         {"short document", "12345", "ISENTO", std::string("000") + teste::kCpfSubstituto, "ISENTO        ", "1", "01"},
@@ -207,11 +212,12 @@ TEST_F(ConverterConvenioTest, DocumentsTypesAndReplacements) {
         EXPECT_EQ(campo(s.destinatario[k], 1, 14), casos[k].docEsperado);
         EXPECT_EQ(campo(s.item[k], 1, 14), casos[k].docEsperado);
         EXPECT_EQ(campo(s.mestre[k], 15, 14), casos[k].ieEsperada);
+        EXPECT_EQ(campo(s.destinatario[k], 15, 14), casos[k].ieEsperada);
         EXPECT_EQ(campo(s.mestre[k], 222, 1), casos[k].indicador);
         EXPECT_EQ(campo(s.mestre[k], 223, 2), casos[k].tipo);
     }
     ASSERT_EQ(tela.notas.size(), 3u);
-    EXPECT_TRUE(contem(tela.notas[0], "Nota Fiscal 3 (linha 3): CNPJ/CPF '" + cpfRuim + "' inválido"));
+    EXPECT_TRUE(contem(tela.notas[0], "Nota Fiscal 4 (linha 4): CNPJ/CPF '" + cpfRuim + "' inválido"));
     EXPECT_TRUE(contem(tela.notas[1], "substituído por 11222333000181"));
 }
 
@@ -323,10 +329,17 @@ TEST_F(ConverterConvenioTest, MunicipalityAreaCodeAndPhones) {
         const std::string& r = s.destinatario[k];
         EXPECT_EQ(trimRight(campo(r, 152, 30)), casos[k].nomeEsperado);
         EXPECT_EQ(trimRight(campo(r, 184, 12)), casos[k].telefoneEsperado);
-        EXPECT_EQ(r.size(), casos[k].codigoEsperado.empty() ? 280u : 287u);
-        EXPECT_EQ(r.substr(243, casos[k].codigoEsperado.size()), casos[k].codigoEsperado);
+        // A town outside the table: seven blanks keep the record length, and the code covers them.
+        ASSERT_EQ(r.size(), 287u);
+        EXPECT_EQ(campo(r, 244, 7), casos[k].codigoEsperado.empty() ? "       " : casos[k].codigoEsperado);
+        EXPECT_EQ(r.substr(255), md5Hex(r.substr(0, 255)));
     }
-    EXPECT_TRUE(contem(tela.notas.at(0), "município 'Cachoeiro' fora da tabela"));
+    const std::vector<std::string> notas = {
+        W("Nota Fiscal 1 (linha 1): destinatário 000123/José da Conceição, município 'Cachoeiro' fora da tabela "
+          "(corrija o município e converta de novo)"),
+        W("Nota Fiscal 3 (linha 3): destinatário 000123/José da Conceição, município 'Aracruz' fora da tabela "
+          "(corrija o município e converta de novo)")};
+    EXPECT_EQ(tela.notas, notas);
 }
 
 TEST_F(ConverterConvenioTest, ClassificationExemptAmountsAndReference) {
@@ -445,7 +458,8 @@ TEST_F(ConverterConvenioTest, GeneratingTwiceWritesTheSameFiles) {
     ASSERT_TRUE(c->gerar());
     EXPECT_EQ(teste::lerTudo(arquivos[0]), m1);
     EXPECT_EQ(teste::lerTudo(arquivos[1]), i1);
-    EXPECT_EQ(c->convenio().Mestre.Count(), 3);
+    EXPECT_EQ(c->documentosGerados(), 3u);
+    EXPECT_EQ(c->convenio().Mestre.Count(), 0);   // written as made, not kept
 }
 
 TEST_F(ConverterConvenioTest, BadInputStopsLoadingWithAClearMessage) {
@@ -568,15 +582,77 @@ TEST_F(ConverterConvenioTest, IdentificationFile) {
 }
 
 TEST_F(ConverterConvenioTest, RecipientLinesMissingForSomeMasters) {
-    destinatarios.pop_back();
+    struct Caso {
+        const char* municipio;   // town of the recipients present
+        const char* telefone;    // phone of the master without its line: FonteSequencia{0} gives "23456781"
+    };
+    for (const Caso& caso : {Caso{"VITORIA", "2723456781  "}, Caso{"Aracruz", "23456781    "}}) {
+        SCOPED_TRACE(caso.municipio);
+        tela = TelaGravada();
+        destinatarios = {teste::destinatarioFixo(caso.municipio), teste::destinatarioFixo(caso.municipio)};
+        entregaSimples({teste::itemFixo(10), teste::itemFixo(20), teste::itemFixo(30)}, &controle);
+        auto c = novo();
+        ASSERT_TRUE(c->carregar(mestre));
+        ASSERT_TRUE(c->gerar()) << win1252ToUtf8(tela.mensagens.at(0).texto);
+        const Saida s = ler(*c);
+        ASSERT_EQ(s.destinatario.size(), 3u);
+        const std::string& r = s.destinatario[2];
+        ASSERT_EQ(r.size(), 287u);
+        EXPECT_EQ(trim(campo(r, 29, 35)), "");
+        EXPECT_EQ(campo(r, 184, 12), caso.telefone);
+        EXPECT_EQ(campo(r, 244, 7), "       ");
+        EXPECT_TRUE(contem(tela.notas.back(), "Nota Fiscal 30 (linha 3): sem linha no arquivo Destinatario"));
+    }
+}
+
+TEST_F(ConverterConvenioTest, LineEndsAndFilesLongerThanOneReadBlock) {
+    // LF or CR LF, with or without a last line end: the same rows and the same files.
     entregaSimples({teste::itemFixo(10), teste::itemFixo(20), teste::itemFixo(30)}, &controle);
+    const ArquivosConvenio a = ArquivosConvenio::de(mestre);
+    std::map<fs::path, std::string> originais;
+    for (const fs::path& p : {a.mestre, a.destinatario, a.item}) originais[p] = teste::lerTudo(p);
+    std::string esperado;
+    struct Caso {
+        const char* nome;
+        bool soLf, semFinal;
+    };
+    for (const Caso& caso : {Caso{"CR LF", false, false}, Caso{"LF", true, false}, Caso{"CR LF, no last end", false, true},
+                             Caso{"LF, no last end", true, true}}) {
+        SCOPED_TRACE(caso.nome);
+        for (const auto& [p, texto] : originais) {
+            std::string t = texto;
+            if (caso.soLf) t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
+            if (caso.semFinal) t.resize(t.size() - (caso.soLf ? 1 : 2));
+            teste::gravarTudo(p, t);
+        }
+        auto c = novo();
+        ASSERT_TRUE(c->carregar(mestre)) << win1252ToUtf8(tela.mensagens.at(0).texto);
+        EXPECT_EQ(c->mestres().size(), 3u);
+        EXPECT_EQ(c->itens().size(), 3u);
+        ASSERT_TRUE(c->gerar());
+        std::string saida;
+        for (const fs::path& p : c->arquivosGerados()) saida += teste::lerTudo(p);
+        if (esperado.empty()) esperado = saida;
+        EXPECT_EQ(saida, esperado);
+    }
+
+    // Lines that straddle the blocks in which the files are read.
+    OpcoesEntregaSintetica o;
+    o.documentos = 4100;   // a master file of more than 1 MB
+    const EntregaSintetica e = gerarEntregaSintetica(pasta / "grande", o);
+    ASSERT_GT(fs::file_size(e.mestre), size_t(1) << 20);
     auto c = novo();
-    ASSERT_TRUE(c->carregar(mestre));
-    ASSERT_TRUE(c->gerar()) << win1252ToUtf8(tela.mensagens.at(0).texto);
+    ASSERT_TRUE(c->carregar(e.mestre));
+    ASSERT_EQ(c->mestres().size(), 4100u);
+    EXPECT_EQ(c->itens().size(), 12300u);
+    EXPECT_EQ(c->mestres()[4099].Numero, 4100);
+    EXPECT_EQ(c->itens()[12299].Numero, 4100);
+    ASSERT_TRUE(c->gerar());
     const Saida s = ler(*c);
-    ASSERT_EQ(s.destinatario.size(), 3u);
-    EXPECT_EQ(trim(campo(s.destinatario[2], 29, 35)), "");
-    EXPECT_TRUE(contem(tela.notas.back(), "Nota Fiscal 30 (linha 3): sem linha no arquivo Destinatario"));
+    EXPECT_EQ(s.mestre.size(), 4100u);
+    EXPECT_EQ(s.item.size(), 12300u);
+    EXPECT_EQ(s.destinatario.size(), 4100u);
+    EXPECT_EQ(c->documentosGerados(), 4100u);
 }
 
 }  // namespace
