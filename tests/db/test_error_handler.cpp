@@ -210,7 +210,9 @@ TEST_F(HandlerTest, DuplicateKeyShowsMessageAndGoesOn) {
     bool after = false;
     Outcome o = provoke(database().connectionString(), [&](Session& s) {
         s.qryConsulta().setSql("INSERT INTO T_PAI (ID, TX) VALUES (1, 'dois')");
+        EXPECT_EQ(s.errorHandler().falhas(), 0);
         EXPECT_EQ(s.qryConsulta().execute(), -1);
+        EXPECT_EQ(s.errorHandler().falhas(), 1);   // each reported error counts as a failed operation
         after = true;
     });
     EXPECT_TRUE(after);

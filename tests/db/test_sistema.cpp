@@ -324,6 +324,16 @@ TEST_F(SistemaTest, MissingSecretsStopTheStartWithAClearMessage)
     EXPECT_EQ(conn_->selectValue("SELECT TX_SENHA FROM SIS_USUARIOS").asString(), "DoAmbiente");
 }
 
+TEST_F(SistemaTest, DataFolderComesFromTheEnvironmentItIsGiven)
+{
+    ambiente["MARROWKITE_DATA_DIR"] = dir_.path() + "dados";
+    ASSERT_EQ(iniciar(), std::nullopt);
+    EXPECT_EQ(sistema->valores().DirDados, dir_.path() + "dados");
+    ambiente = {{"HOME", "/home/x"}};
+    ASSERT_EQ(iniciar(), std::nullopt);
+    EXPECT_EQ(sistema->valores().DirDados, "/home/x/.local/share/marrowkite");
+}
+
 TEST_F(SistemaTest, SettingsFileOpenToOthersStopsTheStart)
 {
     ASSERT_EQ(::chmod((dir_.path() + "marrowkite.conf").c_str(), 0644), 0);
