@@ -2,6 +2,7 @@
 # Benchmark of "renumerar-unibanco20" on a generated database (marrowkite-demodata), beside
 # isql-fb running the same per-row UPDATE statements with a COMMIT after each.
 #   bench/unibanco20.sh [BUILD_DIR] [ASSINANTES]      (defaults: build, 100000)
+# ISQL_PRIMEIRO=1 runs isql-fb before the program.
 # Needs the private server (scripts/firebird start) and the targets marrowkite-cli and
 # marrowkite-demodata built. Two identical databases: A for the program, B for isql-fb.
 set -euo pipefail
@@ -60,17 +61,27 @@ export MARROWKITE_DB_PASSWORD=$MK_FB_PASSWORD MARROWKITE_CODIGO_ACESSO_1=2468135
 export MARROWKITE_NAO_AJUSTAR_RELOGIO=1 MARROWKITE_SUITE_INI=$WORK/quintavelor.ini
 unset MARROWKITE_CONF MARROWKITE_SENHA
 
-echo "--- programa (banco A)"
-t0=$(agora)
-"$CLI" --dir "$WORK" --senha 24681357 renumerar-unibanco20 > "$WORK/programa.txt" 2>"$WORK/programa.err"
-t1=$(agora)
-tail -1 "$WORK/programa.txt"
-[ -s "$WORK/programa.err" ] && { echo "o programa relatou:"; head "$WORK/programa.err"; }
-echo "--- isql-fb (banco B), um COMMIT depois de cada UPDATE"
-t2=$(agora)
-isql-fb -q -s 1 -ch WIN1252 "$B" -i "$WORK/isql.sql" >/dev/null 2>"$WORK/isql.err"
-t3=$(agora)
-[ -s "$WORK/isql.err" ] && { echo "isql-fb relatou:"; head "$WORK/isql.err"; }
+programa() {
+    echo "--- programa (banco A)"
+    t0=$(agora)
+    "$CLI" --dir "$WORK" --senha 24681357 renumerar-unibanco20 > "$WORK/programa.txt" 2>"$WORK/programa.err"
+    t1=$(agora)
+    tail -1 "$WORK/programa.txt"
+    [ ! -s "$WORK/programa.err" ] || { echo "o programa relatou:"; head "$WORK/programa.err"; }
+}
+isql_linha() {
+    echo "--- isql-fb (banco B), um COMMIT depois de cada UPDATE"
+    t2=$(agora)
+    isql-fb -q -s 1 -ch WIN1252 "$B" -i "$WORK/isql.sql" >/dev/null 2>"$WORK/isql.err"
+    t3=$(agora)
+    [ ! -s "$WORK/isql.err" ] || { echo "isql-fb relatou:"; head "$WORK/isql.err"; }
+}
+# Both databases are read through once before the clock starts, so that neither run pays alone
+# for the work the server still owes the freshly loaded data.
+for db in "$A" "$B"; do contar "$db" "SELECT COUNT(*) FROM CTR_RECEBIMENTOS WHERE CD_CREDITO IS NOT NULL;" >/dev/null; done
+sleep 5
+# ISQL_PRIMEIRO=1 runs isql first (the load of a shared machine drifts).
+if [ "${ISQL_PRIMEIRO:-0}" = 1 ]; then isql_linha; programa; else programa; isql_linha; fi
 
 sig() { printf 'SELECT ID_RECEBIMENTO, CD_CREDITO FROM CTR_RECEBIMENTOS ORDER BY 1;\n' | isql-fb -q -s 1 "$1" | md5sum; }
 [ "$(sig "$A")" = "$(sig "$B")" ] && echo "resultado igual nos dois bancos" || echo "ATENÇÃO: resultados diferentes"
