@@ -16,7 +16,7 @@ int run(CommandContext& ctx)
     TerminalToolUi ui(ctx);
     ToolContext tc{sessao(ctx), ui};
     AcertarDatasAtendimentos tool(tc);
-    return tool.executar() ? 0 : 1;
+    return tool.executar() ? 0 : kSaidaFalhas;   // ran to its end with failed statements
 }
 
 CommandRegistration reg{"acertar-datas-atendimentos",

@@ -26,7 +26,7 @@ int run(CommandContext& ctx)
         ctx.err(W("Nada foi alterado."));
         return 1;
     default:
-        return 1;
+        return kSaidaFalhas;   // ran to its end with failed statements
     }
 }
 

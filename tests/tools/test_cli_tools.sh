@@ -207,7 +207,7 @@ run "datas" 0 acertar-datas-atendimentos
 equal "datas scheduled" "$(valor 'SELECT COUNT(*) FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 901 AND DT_ATENDIMENTO = DT_AGENDAMENTO;')" "1"
 equal "datas other situation" "$(valor 'SELECT COUNT(*) FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 902 AND DT_ATENDIMENTO IS NULL;')" "1"
 
-# --- acertar-orvik: asks first (--sim answers), final text, failures listed with exit 1
+# --- acertar-orvik: asks first (--sim answers), final text, failures listed with exit 3
 sql "INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (9, 'O', 'T9');
 INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (1462, 'O', 'C1462');
 INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (1463, 'O', 'C1463');
@@ -225,7 +225,7 @@ equal "orvik call" "$(valor 'SELECT ID_CLIENTE FROM CAB_ATENDIMENTOS WHERE ID_AT
 equal "orvik order" "$(valor 'SELECT ID_CLIENTE FROM CAB_ORDENS WHERE ID_ORDEM = 1462;')" "1463"
 equal "orvik chain" "$(valor 'SELECT ID_CLIENTE FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 1465;')" "1462"
 sql "DELETE FROM CTR_CLIENTES WHERE ID_CLIENTE = 9;"
-run "orvik failure" 1 --sim acertar-orvik --fase 3
+run "orvik failure" 3 --sim acertar-orvik --fase 3
 contains "orvik failure" err "FIM DA EXECUÇÃO - FASE 3"
 contains "orvik failure" err "não foi concluída corretamente"
 contains "orvik failure" err "Erro: update cab_atendimentos set id_cliente=9 where id_cliente=1462 - "
