@@ -548,6 +548,7 @@ private:
         std::string reserva;      // previous file with the same name, moved aside
         bool colocado = false;
         int fd = -1;
+        off_t gravado = 0;        // bytes handed to the system so far
         std::string buffer;
     };
     std::vector<Arquivo> arquivos_;
@@ -579,6 +580,9 @@ private:
             p += n;
             falta -= static_cast<size_t>(n);
         }
+        // Starts writing this block to disk now, so the fsync at the end has little left to wait for.
+        ::sync_file_range(a.fd, a.gravado, static_cast<off_t>(a.buffer.size()), SYNC_FILE_RANGE_WRITE);
+        a.gravado += static_cast<off_t>(a.buffer.size());
         a.buffer.clear();
     }
 
