@@ -18,20 +18,8 @@ for x in "$BENCH" "$GERADOR"; do
     [ -x "$x" ] || { echo "missing $x (cmake --build $BUILD --target enderecos-bench marrowkite-demodata)" >&2; exit 1; }
 done
 
-eval "$("$ROOT/scripts/firebird" env)"
-export ISC_USER=SYSDBA ISC_PASSWORD=$MK_FB_PASSWORD LC_ALL=C.UTF-8
-WORK=$(mktemp -d)
-A=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_enderecos_a_$$.fdb
-B=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_enderecos_b_$$.fdb
-
-cleanup() {
-    for db in "$A" "$B"; do echo "DROP DATABASE;" | isql-fb -q "$db" >/dev/null 2>&1 || true; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-agora() { date +%s.%N; }
-decorrido() { echo "$2 - $1" | bc -l | xargs printf '%.2f'; }
+source "$ROOT/bench/comum.sh"
+bench_bancos enderecos
 
 # The demonstration data without receivables (the tool reads subscribers and their contracts).
 "$GERADOR" --assinantes "$N" --meses 0 --saida "$WORK/dados.sql"

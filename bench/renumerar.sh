@@ -12,21 +12,9 @@ N=${2:-50000}
 BENCH=$BUILD/bench/renumerar-bench
 [ -x "$BENCH" ] || { echo "missing $BENCH (cmake --build $BUILD --target renumerar-bench)" >&2; exit 1; }
 
-eval "$("$ROOT/scripts/firebird" env)"
-export ISC_USER=SYSDBA ISC_PASSWORD=$MK_FB_PASSWORD LC_ALL=C.UTF-8
-WORK=$(mktemp -d)
-A=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_renumerar_a_$$.fdb
-B=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_renumerar_b_$$.fdb
+source "$ROOT/bench/comum.sh"
+bench_bancos renumerar
 export MARROWKITE_DATA_DIR=$WORK/dados
-
-cleanup() {
-    for db in "$A" "$B"; do echo "DROP DATABASE;" | isql-fb -q "$db" >/dev/null 2>&1 || true; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-agora() { date +%s.%N; }
-decorrido() { echo "$2 - $1" | bc -l | xargs printf '%.2f'; }
 
 # N main-base subscribers, each with a TV or Combo contract; every 10th has a second TV
 # contract, every 50th an internet contract, every 100th a contract numbered 48800...;
