@@ -18,3 +18,14 @@ bench_limpar() {
 
 agora() { date +%s.%N; }
 decorrido() { echo "$2 - $1" | bc -l | xargs printf '%.2f'; }
+
+# bench_criar DATABASE [SCRIPT...]: a new database with the schema, then the scripts run on it.
+# bench_criar_estrito: the same with pages of 8 KiB, isql-fb stopping at the first error.
+bench_criar() { _bench_criar "" "" "$@"; }
+bench_criar_estrito() { _bench_criar " PAGE_SIZE 8192" -bail "$@"; }
+_bench_criar() {
+    local pagina=$1 bail=$2 db=$3 s
+    shift 3
+    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s'%s DEFAULT CHARACTER SET WIN1252;\n" "$db" "$pagina" | isql-fb -q
+    for s in "$ROOT/db/schema.sql" "$@"; do isql-fb -q $bail -s 1 -ch WIN1252 "$db" -i "$s" >/dev/null 2>&1; done
+}

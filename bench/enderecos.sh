@@ -24,9 +24,7 @@ bench_bancos enderecos
 # The demonstration data without receivables (the tool reads subscribers and their contracts).
 "$GERADOR" --assinantes "$N" --meses 0 --saida "$WORK/dados.sql"
 for db in "$A" "$B"; do
-    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;\n" "$db" | isql-fb -q
-    isql-fb -q -bail -s 1 -ch WIN1252 "$db" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
-    isql-fb -q -bail -s 1 -ch WIN1252 "$db" -i "$WORK/dados.sql" >/dev/null 2>&1
+    bench_criar_estrito "$db" "$WORK/dados.sql"
     n=$(echo "SELECT COUNT(*) FROM CTR_CLIENTES;" | isql-fb -q -s 1 "$db" | tr -dc '0-9')
     [ "$n" = "$N" ] || { echo "the generated database has $n subscribers" >&2; exit 1; }
 done
@@ -47,9 +45,7 @@ if [ "$MODO" = juntos ]; then
     "$BENCH" "$B" "$MK_FB_PASSWORD" "$WORK/previa" --sem-leitura >/dev/null
     cp "$WORK/previa/ajustar.sql" "$WORK/ajustar.sql"
     echo "DROP DATABASE;" | isql-fb -q "$B" >/dev/null
-    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;\n" "$B" | isql-fb -q
-    isql-fb -q -bail -s 1 -ch WIN1252 "$B" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
-    isql-fb -q -bail -s 1 -ch WIN1252 "$B" -i "$WORK/dados.sql" >/dev/null 2>&1
+    bench_criar_estrito "$B" "$WORK/dados.sql"
     echo "--- programa (banco A) e isql-fb (banco B) ao mesmo tempo"
     programa --sem-leitura & P=$!
     isql_b

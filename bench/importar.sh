@@ -37,9 +37,7 @@ SET TERM ; ^
 COMMIT;
 SQL
 for db in "$A" "$B"; do
-    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' DEFAULT CHARACTER SET WIN1252;\n" "$db" | isql-fb -q
-    isql-fb -q -s 1 -ch WIN1252 "$db" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
-    isql-fb -q -s 1 -ch WIN1252 "$db" -i "$WORK/dados.sql" >/dev/null 2>&1
+    bench_criar "$db" "$WORK/dados.sql"
 done
 printf '[Dados]\r\nDir=%s\r\n[Sistema]\r\nAjustarDataHora=0\r\n' "$A" > "$WORK/sistema.ini"
 

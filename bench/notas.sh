@@ -21,8 +21,7 @@ source "$ROOT/bench/comum.sh"
 bench_bancos notas
 
 if [ "$SO_VERIFICACAO" = 1 ]; then
-    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' DEFAULT CHARACTER SET WIN1252;\n" "$A" | isql-fb -q
-    isql-fb -q -s 1 -ch WIN1252 "$A" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
+    bench_criar "$A"
     cat > "$WORK/notas.sql" <<SQL
 SET TERM ^ ;
 EXECUTE BLOCK AS
@@ -78,9 +77,7 @@ COMMIT;
 SQL
 
 for db in "$A" "$B"; do
-    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' DEFAULT CHARACTER SET WIN1252;\n" "$db" | isql-fb -q
-    isql-fb -q -s 1 -ch WIN1252 "$db" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
-    isql-fb -q -s 1 -ch WIN1252 "$db" -i "$WORK/dados.sql" >/dev/null 2>&1
+    bench_criar "$db" "$WORK/dados.sql"
 done
 n=$(echo "SELECT COUNT(*) FROM CTR_CLIENTES WHERE CD_IDENTIFICACAO = '$((100000 + N - 1))';" | isql-fb -q -s 1 "$A" | tr -dc '0-9')
 [ "$n" = 1 ] || { echo "the generated subscribers do not match the delivery" >&2; exit 1; }

@@ -53,9 +53,7 @@ COMMIT;
 SQL
 
 for db in "$A" "$B"; do
-    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' DEFAULT CHARACTER SET WIN1252;\n" "$db" | isql-fb -q
-    isql-fb -q -s 1 -ch WIN1252 "$db" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
-    isql-fb -q -s 1 -ch WIN1252 "$db" -i "$WORK/dados.sql" >/dev/null 2>&1
+    bench_criar "$db" "$WORK/dados.sql"
     n=$(echo "SELECT COUNT(*) FROM CTR_CLIENTES;" | isql-fb -q -s 1 "$db" | tr -dc '0-9')
     [ "$n" = "$((N + N / 50))" ] || { echo "the generated database has $n subscribers" >&2; exit 1; }
 done

@@ -22,8 +22,7 @@ bench_bancos unibanco
 ISQL=(isql-fb -q -bail -s 1 -ch WIN1252)
 
 for db in "$A" "$B"; do
-    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;\n" "$db" | isql-fb -q
-    "${ISQL[@]}" "$db" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
+    bench_criar_estrito "$db"
     mkfifo "$WORK/dados.fifo"
     "$GERADOR" --assinantes "$N" --data 14/06/2024 --saida "$WORK/dados.fifo" 2>"$WORK/gerador.log" &
     "${ISQL[@]}" "$db" -i "$WORK/dados.fifo" >/dev/null
