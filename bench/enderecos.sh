@@ -18,27 +18,13 @@ for x in "$BENCH" "$GERADOR"; do
     [ -x "$x" ] || { echo "missing $x (cmake --build $BUILD --target enderecos-bench marrowkite-demodata)" >&2; exit 1; }
 done
 
-eval "$("$ROOT/scripts/firebird" env)"
-export ISC_USER=SYSDBA ISC_PASSWORD=$MK_FB_PASSWORD LC_ALL=C.UTF-8
-WORK=$(mktemp -d)
-A=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_enderecos_a_$$.fdb
-B=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_enderecos_b_$$.fdb
-
-cleanup() {
-    for db in "$A" "$B"; do echo "DROP DATABASE;" | isql-fb -q "$db" >/dev/null 2>&1 || true; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-agora() { date +%s.%N; }
-decorrido() { echo "$2 - $1" | bc -l | xargs printf '%.2f'; }
+source "$ROOT/bench/comum.sh"
+bench_bancos enderecos
 
 # The demonstration data without receivables (the tool reads subscribers and their contracts).
 "$GERADOR" --assinantes "$N" --meses 0 --saida "$WORK/dados.sql"
 for db in "$A" "$B"; do
-    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;\n" "$db" | isql-fb -q
-    isql-fb -q -bail -s 1 -ch WIN1252 "$db" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
-    isql-fb -q -bail -s 1 -ch WIN1252 "$db" -i "$WORK/dados.sql" >/dev/null 2>&1
+    bench_criar_estrito "$db" "$WORK/dados.sql"
     n=$(echo "SELECT COUNT(*) FROM CTR_CLIENTES;" | isql-fb -q -s 1 "$db" | tr -dc '0-9')
     [ "$n" = "$N" ] || { echo "the generated database has $n subscribers" >&2; exit 1; }
 done
@@ -59,9 +45,7 @@ if [ "$MODO" = juntos ]; then
     "$BENCH" "$B" "$MK_FB_PASSWORD" "$WORK/previa" --sem-leitura >/dev/null
     cp "$WORK/previa/ajustar.sql" "$WORK/ajustar.sql"
     echo "DROP DATABASE;" | isql-fb -q "$B" >/dev/null
-    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;\n" "$B" | isql-fb -q
-    isql-fb -q -bail -s 1 -ch WIN1252 "$B" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
-    isql-fb -q -bail -s 1 -ch WIN1252 "$B" -i "$WORK/dados.sql" >/dev/null 2>&1
+    bench_criar_estrito "$B" "$WORK/dados.sql"
     echo "--- programa (banco A) e isql-fb (banco B) ao mesmo tempo"
     programa --sem-leitura & P=$!
     isql_b

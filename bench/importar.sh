@@ -15,24 +15,12 @@ CLI=$BUILD/marrowkite-cli
 GERADOR=$BUILD/bench/xls-gerador
 for f in "$CLI" "$GERADOR"; do [ -x "$f" ] || { echo "missing $f" >&2; exit 1; }; done
 
-eval "$("$ROOT/scripts/firebird" env)"
-export ISC_USER=SYSDBA ISC_PASSWORD=$MK_FB_PASSWORD LC_ALL=C.UTF-8
+source "$ROOT/bench/comum.sh"
+bench_bancos importar
 export MARROWKITE_NAO_AJUSTAR_RELOGIO=1 MARROWKITE_DB_PASSWORD=$MK_FB_PASSWORD MARROWKITE_ADMIN_PASSWORD=Adm-2024
 export MARROWKITE_CODIGO_ACESSO_1=13572468
 unset MARROWKITE_CONF MARROWKITE_SENHA
-WORK=$(mktemp -d)
 export MARROWKITE_SUITE_INI=$WORK/quintavelor.ini MARROWKITE_DATA_DIR=$WORK/dados
-A=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_importar_a_$$.fdb
-B=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_importar_b_$$.fdb
-
-cleanup() {
-    for db in "$A" "$B"; do echo "DROP DATABASE;" | isql-fb -q "$db" >/dev/null 2>&1 || true; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-agora() { date +%s.%N; }
-decorrido() { echo "$2 - $1" | bc -l | xargs printf '%.2f'; }
 
 cat > "$WORK/dados.sql" <<SQL
 SET TERM ^ ;
@@ -49,9 +37,7 @@ SET TERM ; ^
 COMMIT;
 SQL
 for db in "$A" "$B"; do
-    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' DEFAULT CHARACTER SET WIN1252;\n" "$db" | isql-fb -q
-    isql-fb -q -s 1 -ch WIN1252 "$db" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
-    isql-fb -q -s 1 -ch WIN1252 "$db" -i "$WORK/dados.sql" >/dev/null 2>&1
+    bench_criar "$db" "$WORK/dados.sql"
 done
 printf '[Dados]\r\nDir=%s\r\n[Sistema]\r\nAjustarDataHora=0\r\n' "$A" > "$WORK/sistema.ini"
 

@@ -17,24 +17,11 @@ for x in "$BENCH" "$GERADOR"; do
     [ -x "$x" ] || { echo "missing $x (cmake --build $BUILD --target notas-bench convenio115-bench)" >&2; exit 1; }
 done
 
-eval "$("$ROOT/scripts/firebird" env)"
-export ISC_USER=SYSDBA ISC_PASSWORD=$MK_FB_PASSWORD LC_ALL=C.UTF-8
-WORK=$(mktemp -d)
-A=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_notas_a_$$.fdb
-B=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_notas_b_$$.fdb
-
-cleanup() {
-    for db in "$A" "$B"; do echo "DROP DATABASE;" | isql-fb -q "$db" >/dev/null 2>&1 || true; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-agora() { date +%s.%N; }
-decorrido() { echo "$2 - $1" | bc -l | xargs printf '%.2f'; }
+source "$ROOT/bench/comum.sh"
+bench_bancos notas
 
 if [ "$SO_VERIFICACAO" = 1 ]; then
-    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' DEFAULT CHARACTER SET WIN1252;\n" "$A" | isql-fb -q
-    isql-fb -q -s 1 -ch WIN1252 "$A" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
+    bench_criar "$A"
     cat > "$WORK/notas.sql" <<SQL
 SET TERM ^ ;
 EXECUTE BLOCK AS
@@ -90,9 +77,7 @@ COMMIT;
 SQL
 
 for db in "$A" "$B"; do
-    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' DEFAULT CHARACTER SET WIN1252;\n" "$db" | isql-fb -q
-    isql-fb -q -s 1 -ch WIN1252 "$db" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
-    isql-fb -q -s 1 -ch WIN1252 "$db" -i "$WORK/dados.sql" >/dev/null 2>&1
+    bench_criar "$db" "$WORK/dados.sql"
 done
 n=$(echo "SELECT COUNT(*) FROM CTR_CLIENTES WHERE CD_IDENTIFICACAO = '$((100000 + N - 1))';" | isql-fb -q -s 1 "$A" | tr -dc '0-9')
 [ "$n" = 1 ] || { echo "the generated subscribers do not match the delivery" >&2; exit 1; }

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/Silencio.h"
 #include "data/dtmCable.h"
 #include "data/dtmController.h"
 #include "data/dtmCustomer.h"
-#include "db/FrontEnd.h"
 #include "db/Session.h"
 #include "fiscal/ImportarNotas.h"
 #include "fiscal/VerificarNotas.h"
@@ -23,26 +23,12 @@
 
 namespace {
 
-using Relogio = std::chrono::steady_clock;
-double segundos(Relogio::time_point inicio) { return std::chrono::duration<double>(Relogio::now() - inicio).count(); }
+using namespace mkbench;
 
-class FrenteSilenciosa : public mk::FrontEnd {
+// Keeps the last log line and counts them.
+class TelaContadora : public TelaSilenciosa {
 public:
-    void showMessage(mk::BoxKind, const std::string& text, const std::string&) override {
-        std::cerr << mk::win1252ToUtf8(text) << "\n";
-    }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    [[noreturn]] void endProgram(int exitCode) override { std::exit(exitCode); }
-};
-
-class TelaSilenciosa : public mk::ToolUi {
-public:
-    void status(const std::string&) override {}
-    void progress(const std::string&, long, long) override {}
     void log(const std::string& l) override { ultimo = l; ++linhas; }
-    bool confirm(const std::string&) override { return false; }
-    void message(mk::BoxKind, const std::string& t) override { std::cerr << mk::win1252ToUtf8(t) << "\n"; }
-    void repaint() override {}
     std::string ultimo;
     long linhas = 0;
 };
@@ -94,7 +80,7 @@ std::string comParametros(const mk::DefinicaoDataset& d, const std::map<std::str
 
 int importar(mk::Session& sessao, const std::string& mestre, const std::string& itens, const std::string& script) {
     Modulos m(sessao);
-    TelaSilenciosa tela;
+    TelaContadora tela;
     mk::ImportarNotas tool(tela, *m.controller, *m.cable);
     const auto t = Relogio::now();
     if (!tool.importar(mestre, itens)) return 1;
@@ -183,7 +169,7 @@ int importar(mk::Session& sessao, const std::string& mestre, const std::string& 
 
 int verificar(mk::Session& sessao) {
     Modulos m(sessao);
-    TelaSilenciosa tela;
+    TelaContadora tela;
     mk::VerificarNotas tool(tela, *m.controller, *m.cable);
     long reparos = 0;
     tool.aoReparar = [&reparos](const std::string&) { ++reparos; };

@@ -12,21 +12,9 @@ N=${2:-50000}
 BENCH=$BUILD/bench/renumerar-bench
 [ -x "$BENCH" ] || { echo "missing $BENCH (cmake --build $BUILD --target renumerar-bench)" >&2; exit 1; }
 
-eval "$("$ROOT/scripts/firebird" env)"
-export ISC_USER=SYSDBA ISC_PASSWORD=$MK_FB_PASSWORD LC_ALL=C.UTF-8
-WORK=$(mktemp -d)
-A=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_renumerar_a_$$.fdb
-B=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_renumerar_b_$$.fdb
+source "$ROOT/bench/comum.sh"
+bench_bancos renumerar
 export MARROWKITE_DATA_DIR=$WORK/dados
-
-cleanup() {
-    for db in "$A" "$B"; do echo "DROP DATABASE;" | isql-fb -q "$db" >/dev/null 2>&1 || true; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-agora() { date +%s.%N; }
-decorrido() { echo "$2 - $1" | bc -l | xargs printf '%.2f'; }
 
 # N main-base subscribers, each with a TV or Combo contract; every 10th has a second TV
 # contract, every 50th an internet contract, every 100th a contract numbered 48800...;
@@ -65,9 +53,7 @@ COMMIT;
 SQL
 
 for db in "$A" "$B"; do
-    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' DEFAULT CHARACTER SET WIN1252;\n" "$db" | isql-fb -q
-    isql-fb -q -s 1 -ch WIN1252 "$db" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
-    isql-fb -q -s 1 -ch WIN1252 "$db" -i "$WORK/dados.sql" >/dev/null 2>&1
+    bench_criar "$db" "$WORK/dados.sql"
     n=$(echo "SELECT COUNT(*) FROM CTR_CLIENTES;" | isql-fb -q -s 1 "$db" | tr -dc '0-9')
     [ "$n" = "$((N + N / 50))" ] || { echo "the generated database has $n subscribers" >&2; exit 1; }
 done

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "db/FrontEnd.h"
+#include "bench/Silencio.h"
 #include "db/Session.h"
 #include "db/SystemValues.h"
 #include "tools/RenumerarAssinantes.h"
@@ -21,28 +21,7 @@
 
 namespace {
 
-using Relogio = std::chrono::steady_clock;
-
-double segundos(Relogio::time_point inicio) { return std::chrono::duration<double>(Relogio::now() - inicio).count(); }
-
-class FrenteSilenciosa : public mk::FrontEnd {
-public:
-    void showMessage(mk::BoxKind, const std::string& text, const std::string&) override {
-        std::cerr << mk::win1252ToUtf8(text) << "\n";
-    }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    [[noreturn]] void endProgram(int exitCode) override { std::exit(exitCode); }
-};
-
-class TelaSilenciosa : public mk::ToolUi {
-public:
-    void status(const std::string&) override {}
-    void progress(const std::string&, long, long) override {}
-    void log(const std::string&) override {}
-    bool confirm(const std::string&) override { return false; }
-    void message(mk::BoxKind, const std::string& t) override { std::cerr << mk::win1252ToUtf8(t) << "\n"; }
-    void repaint() override {}
-};
+using namespace mkbench;
 
 std::string literal(const std::string& s) {
     std::string out = "'";

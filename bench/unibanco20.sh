@@ -16,25 +16,13 @@ for x in "$CLI" "$GERADOR"; do
     [ -x "$x" ] || { echo "missing $x (cmake --build $BUILD --target marrowkite-cli marrowkite-demodata)" >&2; exit 1; }
 done
 
-eval "$("$ROOT/scripts/firebird" env)"
-export ISC_USER=SYSDBA ISC_PASSWORD=$MK_FB_PASSWORD LC_ALL=C.UTF-8
-WORK=$(mktemp -d)
-A=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_unibanco_a_$$.fdb
-B=$MK_FB_HOST:$MK_FB_DBDIR/mk_bench_unibanco_b_$$.fdb
+source "$ROOT/bench/comum.sh"
+bench_bancos unibanco
 
-cleanup() {
-    for db in "$A" "$B"; do echo "DROP DATABASE;" | isql-fb -q "$db" >/dev/null 2>&1 || true; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-agora() { date +%s.%N; }
-decorrido() { echo "$2 - $1" | bc -l | xargs printf '%.2f'; }
 ISQL=(isql-fb -q -bail -s 1 -ch WIN1252)
 
 for db in "$A" "$B"; do
-    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;\n" "$db" | isql-fb -q
-    "${ISQL[@]}" "$db" -i "$ROOT/db/schema.sql" >/dev/null 2>&1
+    bench_criar_estrito "$db"
     mkfifo "$WORK/dados.fifo"
     "$GERADOR" --assinantes "$N" --data 14/06/2024 --saida "$WORK/dados.fifo" 2>"$WORK/gerador.log" &
     "${ISQL[@]}" "$db" -i "$WORK/dados.fifo" >/dev/null

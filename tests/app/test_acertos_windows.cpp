@@ -5,35 +5,18 @@
 #include <QStatusBar>
 #include <QtTest>
 
-#include <fstream>
-
-#include "app/AppTestUtil.h"
 #include "app/Controls.h"
+#include "app/ProgramaTeste.h"
 #include "app/QtText.h"
 #include "app/frmMarrowkite.h"
 #include "app/frmRenumerarUnibanco20.h"
-#include "data/Startup.h"
-#include "db/Settings.h"
-#include "support/TestDatabase.h"
 #include "util/Text.h"
 
 using namespace mk::app;
 
-class AcertosWindowsTest : public QObject {
+class AcertosWindowsTest : public QObject, public apptest::ProgramaTeste {
     Q_OBJECT
 
-    std::unique_ptr<mk::test::TestDatabase> db;
-    std::unique_ptr<mk::test::TempDir> dir;
-    std::unique_ptr<mk::Connection> conn;
-    mk::test::RecordingFrontEnd fe;
-    std::unique_ptr<mk::Startup> startup;
-    AppContext context;
-    std::unique_ptr<TfrmMarrowkite> main;
-
-    void exec(const std::string& sql, const mk::Params& p = {}) { conn->run(sql, p); }
-    std::string texto(const std::string& sql, const mk::Params& p = {}) {
-        return conn->selectValue(sql, p).asString();
-    }
     void trigger(const char* entrada) {
         QAction* a = main->menuAction(entrada);
         QVERIFY2(a && a->isEnabled(), entrada);
@@ -41,35 +24,9 @@ class AcertosWindowsTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        db = std::make_unique<mk::test::TestDatabase>();
-        dir = std::make_unique<mk::test::TempDir>();
-        std::ofstream(dir->path() + "sistema.ini", std::ios::binary)
-            << "[Dados]\r\nDir=" << db->connectionString() << "\r\n[Sistema]\r\nAjustarDataHora=0\r\n";
-        mk::Settings s;
-        s.set(mk::Settings::kSenhaBanco, db->password());
-        s.set(mk::Settings::kSenhaAdministrador, "adm");
-        s.save(dir->path() + "marrowkite.conf");
-        mk::ParametrosSistema p;
-        p.dirSistema = dir->path();
-        p.iniSuite = dir->path() + "quintavelor.ini";
-        startup = std::make_unique<mk::Startup>(fe, p);
-        startup->executar();
-        conn = db->connect();
+    void initTestCase() { iniciar(); }
 
-        context.values = &startup->sistema().valores();
-        context.frontEnd = &fe;
-        context.startup = startup.get();
-        main = std::make_unique<TfrmMarrowkite>(context);
-    }
-
-    void cleanupTestCase() {
-        main.reset();
-        startup.reset();
-        conn.reset();
-        db.reset();
-        dir.reset();
-    }
+    void cleanupTestCase() { encerrar(); }
 
     void init() {
         for (const char* t : {"CAB_ORDENS", "CAB_ATENDIMENTOS", "CTR_RECEBIMENTOS", "CTR_CLIENTES"})

@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppTestUtil.h"
 #include "app/Controls.h"
 #include "app/PerguntaBackup.h"
+#include "app/ProgramaTeste.h"
 #include "app/QtText.h"
 #include "app/frmBackup.h"
 #include "app/frmMarrowkite.h"
@@ -60,57 +60,18 @@ void responder(QStringList botoes, QStringList* textos = nullptr) {
 
 }  // namespace
 
-class BackupWindowTest : public QObject {
+class BackupWindowTest : public QObject, public apptest::ProgramaTeste {
     Q_OBJECT
-
-    std::unique_ptr<mk::test::TestDatabase> db;
-    std::unique_ptr<mk::test::TempDir> dir;
-    mk::test::RecordingFrontEnd fe;
-    std::unique_ptr<mk::Startup> startup;
-    AppContext context;
-    std::unique_ptr<TfrmMarrowkite> main;
-
-    template <class W>
-    void abrir(const char* entrada, std::function<void(W*)> act) {
-        bool visto = false;
-        apptest::whenModal<W>([&](W* w) {
-            visto = true;
-            act(w);
-        });
-        QAction* a = main->menuAction(entrada);
-        QVERIFY2(a && a->isEnabled(), entrada);
-        a->trigger();
-        QVERIFY2(visto, entrada);
-    }
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<mk::test::TestDatabase>();
-        dir = std::make_unique<mk::test::TempDir>();
-        std::ofstream(dir->path() + "sistema.ini", std::ios::binary)
-            << "[Dados]\r\nDir=" << db->connectionString() << "\r\n[Sistema]\r\nAjustarDataHora=0\r\n";
-        mk::Settings s;
-        s.set(mk::Settings::kSenhaBanco, db->password());
-        s.set(mk::Settings::kSenhaAdministrador, "adm");
-        s.save(dir->path() + "marrowkite.conf");
-        mk::ParametrosSistema p;
-        p.dirSistema = dir->path();
-        p.iniSuite = dir->path() + "quintavelor.ini";
-        p.arquivoSettings = dir->path() + "marrowkite.conf";
-        startup = std::make_unique<mk::Startup>(fe, p);
-        startup->executar();
-        context.values = &startup->sistema().valores();
-        context.frontEnd = &fe;
-        context.startup = startup.get();
-        main = std::make_unique<TfrmMarrowkite>(context);
+        iniciar([this](mk::ParametrosSistema& p) { p.arquivoSettings = dir->path() + "marrowkite.conf"; },
+                /*conectar=*/false);
     }
 
     void cleanupTestCase() {
         PerguntaBackup::remover();
-        main.reset();
-        startup.reset();
-        db.reset();
-        dir.reset();
+        encerrar();
     }
 
     void backupFromTheMenu() {
@@ -123,7 +84,7 @@ private slots:
             QVERIFY(!w->btnCancelar->isEnabled());
             w->edtPasta->setText(QString::fromStdString(pasta));
             w->btnIniciar->click();
-            for (const auto& l : w->memSaida->lines()) linhas << toQ(l);
+            linhas = linhasMemo(w->memSaida);
             status = toQ(w->status());
             QVERIFY(!w->btnCancelar->isEnabled());
         });

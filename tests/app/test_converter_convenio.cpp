@@ -70,7 +70,6 @@ std::string lerTudo(const fs::path& p) {
     return s.str();
 }
 
-
 }  // namespace
 
 class ConverterConvenioTest : public QObject {

@@ -9,14 +9,12 @@
 
 #include <fstream>
 
-#include "app/AppTestUtil.h"
 #include "app/Controls.h"
+#include "app/ProgramaTeste.h"
 #include "app/QtText.h"
 #include "app/frmImportacaoExcel.h"
 #include "app/frmImportarAtendimentos.h"
 #include "app/frmMarrowkite.h"
-#include "data/Startup.h"
-#include "db/Settings.h"
 #include "support/TestDatabase.h"
 #include "support/Xls.h"
 #include "util/Text.h"
@@ -25,31 +23,10 @@ using namespace mk::app;
 using mk::test::xlsRk;
 using mk::test::xlsTexto;
 
-class ImportWindowsTest : public QObject {
+class ImportWindowsTest : public QObject, public apptest::ProgramaTeste {
     Q_OBJECT
 
-    std::unique_ptr<mk::test::TestDatabase> db;
-    std::unique_ptr<mk::test::TempDir> dir;
-    std::unique_ptr<mk::Connection> conn;
-    mk::test::RecordingFrontEnd fe;
-    std::unique_ptr<mk::Startup> startup;
-    AppContext context;
-    std::unique_ptr<TfrmMarrowkite> main;
-
     int contar(const std::string& sql) { return conn->selectValue(sql).asInteger(); }
-
-    template <class W>
-    void abrir(const char* entrada, std::function<void(W*)> act) {
-        bool visto = false;
-        apptest::whenModal<W>([&](W* w) {
-            visto = true;
-            act(w);
-        });
-        QAction* a = main->menuAction(entrada);
-        QVERIFY2(a && a->isEnabled(), entrada);
-        a->trigger();
-        QVERIFY2(visto, entrada);
-    }
 
     // Presses "Cancelar" of the progress dialog of w as soon as it shows.
     static void cancelarProgresso(QWidget* w) {
@@ -78,35 +55,13 @@ class ImportWindowsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<mk::test::TestDatabase>();
-        dir = std::make_unique<mk::test::TempDir>();
-        std::ofstream(dir->path() + "sistema.ini", std::ios::binary)
-            << "[Dados]\r\nDir=" << db->connectionString() << "\r\n[Sistema]\r\nAjustarDataHora=0\r\n";
-        mk::Settings s;
-        s.set(mk::Settings::kSenhaBanco, db->password());
-        s.set(mk::Settings::kSenhaAdministrador, "adm");
-        s.save(dir->path() + "marrowkite.conf");
-        mk::ParametrosSistema p;
-        p.dirSistema = dir->path();
-        p.iniSuite = dir->path() + "quintavelor.ini";
-        startup = std::make_unique<mk::Startup>(fe, p);
-        startup->executar();
-        conn = db->connect();
+        iniciarSistema();
         conn->run("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (10, 'O', 'A10')");
         conn->run("INSERT INTO CAB_PLANOS (ID_PLANO, CD_PLANO, TX_DESCRICAO) VALUES (1, 'A', 'Um')");
-        context.values = &startup->sistema().valores();
-        context.frontEnd = &fe;
-        context.startup = startup.get();
-        main = std::make_unique<TfrmMarrowkite>(context);
+        abrirPrincipal();
     }
 
-    void cleanupTestCase() {
-        main.reset();
-        startup.reset();
-        conn.reset();
-        db.reset();
-        dir.reset();
-    }
+    void cleanupTestCase() { encerrar(); }
 
     void importarAtendimentos() {
         const std::string arq = dir->path() + "atendimentos.xls";

@@ -9,45 +9,20 @@
 
 #include <fstream>
 
-#include "app/AppTestUtil.h"
 #include "app/Controls.h"
+#include "app/ProgramaTeste.h"
 #include "app/QtText.h"
 #include "app/frmImportarNotas.h"
 #include "app/frmMarrowkite.h"
 #include "app/frmVerificarNotas.h"
-#include "data/Startup.h"
-#include "db/Settings.h"
 #include "fiscal/VerificarNotas.h"
-#include "support/TestDatabase.h"
 
 using namespace mk::app;
 
-class NotasWindowsTest : public QObject {
+class NotasWindowsTest : public QObject, public apptest::ProgramaTeste {
     Q_OBJECT
 
-    std::unique_ptr<mk::test::TestDatabase> db;
-    std::unique_ptr<mk::test::TempDir> dir;
-    std::unique_ptr<mk::Connection> conn;
-    mk::test::RecordingFrontEnd fe;
-    std::unique_ptr<mk::Startup> startup;
-    AppContext context;
-    std::unique_ptr<TfrmMarrowkite> main;
-
-    void exec(const std::string& sql, const mk::Params& p = {}) { conn->run(sql, p); }
     int64_t numero(const std::string& sql, const mk::Params& p = {}) { return conn->selectValue(sql, p).asInt64(); }
-
-    template <class W>
-    void abrir(const char* entrada, std::function<void(W*)> act) {
-        bool visto = false;
-        apptest::whenModal<W>([&](W* w) {
-            visto = true;
-            act(w);
-        });
-        QAction* a = main->menuAction(entrada);
-        QVERIFY2(a && a->isEnabled(), entrada);
-        a->trigger();
-        QVERIFY2(visto, entrada);
-    }
 
     // While a run goes on (at each change of the watched signal): whether a start button was on and
     // whether the window let itself be closed.
@@ -66,34 +41,9 @@ class NotasWindowsTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        db = std::make_unique<mk::test::TestDatabase>();
-        dir = std::make_unique<mk::test::TempDir>();
-        std::ofstream(dir->path() + "sistema.ini", std::ios::binary)
-            << "[Dados]\r\nDir=" << db->connectionString() << "\r\n[Sistema]\r\nAjustarDataHora=0\r\n";
-        mk::Settings s;
-        s.set(mk::Settings::kSenhaBanco, db->password());
-        s.set(mk::Settings::kSenhaAdministrador, "adm");
-        s.save(dir->path() + "marrowkite.conf");
-        mk::ParametrosSistema p;
-        p.dirSistema = dir->path();
-        p.iniSuite = dir->path() + "quintavelor.ini";
-        startup = std::make_unique<mk::Startup>(fe, p);
-        startup->executar();
-        conn = db->connect();
-        context.values = &startup->sistema().valores();
-        context.frontEnd = &fe;
-        context.startup = startup.get();
-        main = std::make_unique<TfrmMarrowkite>(context);
-    }
+    void initTestCase() { iniciar(); }
 
-    void cleanupTestCase() {
-        main.reset();
-        startup.reset();
-        conn.reset();
-        db.reset();
-        dir.reset();
-    }
+    void cleanupTestCase() { encerrar(); }
 
     void init() {
         for (const char* t : {"CAB_NOTAS_ITENS", "CAB_NOTAS", "CTR_CLIENTES"}) exec(std::string("DELETE FROM ") + t);

@@ -8,50 +8,19 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <fstream>
-
-#include "app/AppTestUtil.h"
 #include "app/Controls.h"
+#include "app/ProgramaTeste.h"
 #include "app/QtText.h"
 #include "app/frmDesfazerReajuste.h"
 #include "app/frmEnderecos.h"
 #include "app/frmMarrowkite.h"
 #include "app/frmMudancaPlano.h"
-#include "data/Startup.h"
-#include "db/Settings.h"
-#include "support/TestDatabase.h"
 #include "util/Text.h"
 
 using namespace mk::app;
 
-class SubscriberToolsWindowsTest : public QObject {
+class SubscriberToolsWindowsTest : public QObject, public apptest::ProgramaTeste {
     Q_OBJECT
-
-    std::unique_ptr<mk::test::TestDatabase> db;
-    std::unique_ptr<mk::test::TempDir> dir;
-    std::unique_ptr<mk::Connection> conn;
-    mk::test::RecordingFrontEnd fe;
-    std::unique_ptr<mk::Startup> startup;
-    AppContext context;
-    std::unique_ptr<TfrmMarrowkite> main;
-
-    void exec(const std::string& sql, const mk::Params& p = {}) { conn->run(sql, p); }
-    std::string texto(const std::string& sql, const mk::Params& p = {}) {
-        return conn->selectValue(sql, p).asString();
-    }
-
-    template <class W>
-    void abrir(const char* entrada, std::function<void(W*)> act) {
-        bool visto = false;
-        apptest::whenModal<W>([&](W* w) {
-            visto = true;
-            act(w);
-        });
-        QAction* a = main->menuAction(entrada);
-        QVERIFY2(a && a->isEnabled(), entrada);
-        a->trigger();
-        QVERIFY2(visto, entrada);
-    }
 
     // Records, at every log line, whether the button was enabled.
     static void vigiar(LogMemo* memo, QPushButton* botao, bool& ligado, int& linhas) {
@@ -61,53 +30,12 @@ class SubscriberToolsWindowsTest : public QObject {
         });
     }
 
-    // Clicks the button expecting the standard error box; returns its text.
-    static QString erroAoClicar(QPushButton* botao) {
-        QString erro;
-        apptest::whenModal<QMessageBox>([&](QMessageBox* box) {
-            erro = box->text();
-            box->buttons().first()->click();
-        });
-        botao->click();
-        return erro;
-    }
-
-    static QStringList linhas(LogMemo* memo) {
-        QStringList l;
-        for (const auto& s : memo->lines()) l << toQ(s);
-        return l;
-    }
-
 private slots:
     void initTestCase() {
-        db = std::make_unique<mk::test::TestDatabase>();
-        dir = std::make_unique<mk::test::TempDir>();
-        std::ofstream(dir->path() + "sistema.ini", std::ios::binary)
-            << "[Dados]\r\nDir=" << db->connectionString() << "\r\n[Sistema]\r\nAjustarDataHora=0\r\n";
-        mk::Settings s;
-        s.set(mk::Settings::kSenhaBanco, db->password());
-        s.set(mk::Settings::kSenhaAdministrador, "adm");
-        s.save(dir->path() + "marrowkite.conf");
-        mk::ParametrosSistema p;
-        p.dirSistema = dir->path();
-        p.iniSuite = dir->path() + "quintavelor.ini";
-        p.arquivoSettings = dir->path() + "marrowkite.conf";
-        startup = std::make_unique<mk::Startup>(fe, p);
-        startup->executar();
-        conn = db->connect();
-        context.values = &startup->sistema().valores();
-        context.frontEnd = &fe;
-        context.startup = startup.get();
-        main = std::make_unique<TfrmMarrowkite>(context);
+        iniciar([this](mk::ParametrosSistema& p) { p.arquivoSettings = dir->path() + "marrowkite.conf"; });
     }
 
-    void cleanupTestCase() {
-        main.reset();
-        startup.reset();
-        conn.reset();
-        db.reset();
-        dir.reset();
-    }
+    void cleanupTestCase() { encerrar(); }
 
     void init() {
         for (const char* t : {"CAB_CONTRATOS_REAJUSTES", "CAB_CONTRATOS", "CTR_CLIENTES", "CAB_PLANOS",
@@ -162,7 +90,7 @@ private slots:
             QVERIFY(w->edtPlano->setCurrentKey("1"));
             w->edtData->setDateValue(mk::DateTime::ofDate(2024, 3, 1));
             w->Button1->click();
-            log = linhas(w->memSaida);
+            log = linhasMemo(w->memSaida);
         });
         QCOMPARE(erro, QString("Escolha o plano."));
         QCOMPARE(log, (QStringList{"000003 - Vlr.Anterior: 100,00 - Vlr.Atual: 110,00", "", "Quantidade: 1"}));
@@ -191,7 +119,7 @@ private slots:
             vigiar(w->memSaida, w->Button1, ligado, n);
             w->edtPlanoDestino->setCurrentKey("2");
             w->Button1->click();
-            log = linhas(w->memSaida);
+            log = linhasMemo(w->memSaida);
         });
         QCOMPARE(erro, u8("Escolha o plano de origem e o plano de destino."));
         QCOMPARE(log, (QStringList{"Assinantes: 1", "", "3"}));
@@ -218,7 +146,7 @@ private slots:
             vigiar(w->memSaida, w->Button1, ligado, n);
             w->edtCodigoInicial->setText("1");
             w->Button1->click();
-            ajuste = linhas(w->memSaida);
+            ajuste = linhasMemo(w->memSaida);
             status = w->txtStatus->text();
         });
         QVERIFY2(erro.contains("'x'"), qPrintable(erro));
@@ -233,7 +161,7 @@ private slots:
             w->edtCodigoInicial->setText("1");
             w->edtCodigoFinal->setText("2");
             w->Button1->click();
-            verificacao = linhas(w->memSaida);
+            verificacao = linhasMemo(w->memSaida);
         });
         QCOMPARE(verificacao, QStringList{"A2 - " + QString(39, 'L')});
     }

@@ -8,10 +8,8 @@
 #include <QStatusBar>
 #include <QtTest>
 
-#include <fstream>
-
-#include "app/AppTestUtil.h"
 #include "app/Controls.h"
+#include "app/ProgramaTeste.h"
 #include "app/QtText.h"
 #include "app/frmApagarParalelos.h"
 #include "app/frmApagarProtocolos.h"
@@ -21,43 +19,14 @@
 #include "app/frmRenumerarNovosAssinantes.h"
 #include "app/frmRenumerarParalelos.h"
 #include "app/frmRenumerarProtocolos.h"
-#include "data/Startup.h"
-#include "db/Settings.h"
-#include "support/TestDatabase.h"
 #include "tools/StagingStore.h"
 
 using namespace mk::app;
 
-class ToolsWindowsTest : public QObject {
+class ToolsWindowsTest : public QObject, public apptest::ProgramaTeste {
     Q_OBJECT
 
-    std::unique_ptr<mk::test::TestDatabase> db;
-    std::unique_ptr<mk::test::TempDir> dir;
-    std::unique_ptr<mk::Connection> conn;
-    mk::test::RecordingFrontEnd fe;
-    std::unique_ptr<mk::Startup> startup;
-    AppContext context;
-    std::unique_ptr<TfrmMarrowkite> main;
-
-    void exec(const std::string& sql, const mk::Params& p = {}) { conn->run(sql, p); }
-    std::string texto(const std::string& sql, const mk::Params& p = {}) {
-        return conn->selectValue(sql, p).asString();
-    }
     std::string codigo(int id) { return texto("SELECT CD_CLIENTE FROM CTR_CLIENTES WHERE ID_CLIENTE = ?", {id}); }
-
-    // Opens the window of a menu entry, acts on it while it is modal, and waits for it to close.
-    template <class W>
-    void abrir(const char* entrada, std::function<void(W*)> act) {
-        bool visto = false;
-        apptest::whenModal<W>([&](W* w) {
-            visto = true;
-            act(w);
-        });
-        QAction* a = main->menuAction(entrada);
-        QVERIFY2(a && a->isEnabled(), entrada);
-        a->trigger();
-        QVERIFY2(visto, entrada);
-    }
 
     // Records, at every status text, whether any of the buttons was enabled.
     static void vigiarBotoes(TmstMaster* w, std::initializer_list<QPushButton*> botoes, bool& algumLigado,
@@ -72,36 +41,13 @@ class ToolsWindowsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<mk::test::TestDatabase>();
-        dir = std::make_unique<mk::test::TempDir>();
-        std::ofstream(dir->path() + "sistema.ini", std::ios::binary)
-            << "[Dados]\r\nDir=" << db->connectionString() << "\r\n[Sistema]\r\nAjustarDataHora=0\r\n";
-        mk::Settings s;
-        s.set(mk::Settings::kSenhaBanco, db->password());
-        s.set(mk::Settings::kSenhaAdministrador, "adm");
-        s.save(dir->path() + "marrowkite.conf");
-        mk::ParametrosSistema p;
-        p.dirSistema = dir->path();
-        p.iniSuite = dir->path() + "quintavelor.ini";
-        p.dirDados = dir->path() + "dados";
-        p.ambiente = mk::Ambiente::fixo();
-        startup = std::make_unique<mk::Startup>(fe, p);
-        startup->executar();
-        conn = db->connect();
-
-        context.values = &startup->sistema().valores();
-        context.frontEnd = &fe;
-        context.startup = startup.get();
-        main = std::make_unique<TfrmMarrowkite>(context);
+        iniciar([this](mk::ParametrosSistema& p) {
+            p.dirDados = dir->path() + "dados";
+            p.ambiente = mk::Ambiente::fixo();
+        });
     }
 
-    void cleanupTestCase() {
-        main.reset();
-        startup.reset();
-        conn.reset();
-        db.reset();
-        dir.reset();
-    }
+    void cleanupTestCase() { encerrar(); }
 
     void init() {
         for (const char* t : {"CAB_ATENDIMENTOS", "CAB_CONTRATOS", "CTR_CLIENTES", "CAB_PLANOS"})
@@ -172,11 +118,7 @@ private slots:
             QCOMPARE(w->Label2->text(), u8("Cödigo Interno"));
             // A bad identifier shows the standard error box; the window goes on.
             w->edtID_CLIENTE->setText("abc");
-            apptest::whenModal<QMessageBox>([&](QMessageBox* box) {
-                erro = box->text();
-                box->buttons().first()->click();
-            });
-            w->btnAbrir->click();
+            erro = erroAoClicar(w->btnAbrir);
             w->edtID_CLIENTE->setText("500");
             w->edtCD_CLIENTE->setText("1200");
             w->btnAbrir->click();
@@ -207,7 +149,7 @@ private slots:
                     if (b->text().contains("Sim")) b->click();
             });
             w->Button1->click();
-            for (const auto& l : w->memSaida->lines()) linhas << toQ(l);
+            linhas = linhasMemo(w->memSaida);
         });
         QVERIFY2(pergunta.contains(u8("base paralela")), qPrintable(pergunta));
         QCOMPARE(linhas.size(), 8);
@@ -226,7 +168,7 @@ private slots:
             w->edtDataInicial->setDateValue(mk::DateTime::ofDate(2009, 3, 4));
             w->edtDataFinal->setDateValue(mk::DateTime::ofDate(2009, 3, 5));
             w->Button1->click();
-            for (const auto& l : w->memSaida->lines()) linhas << toQ(l);
+            linhas = linhasMemo(w->memSaida);
             barra = w->pbProgresso->text();
         });
         QCOMPARE(linhas.size(), 3);
@@ -254,7 +196,7 @@ private slots:
             });
             w->Button1->click();
             focoDepois = w->focusWidget() == w->edtProtocolo;
-            for (const auto& l : w->memSaida->lines()) linhas << toQ(l);
+            linhas = linhasMemo(w->memSaida);
         });
         QVERIFY(foco);
         QVERIFY(focoDepois);
@@ -271,7 +213,7 @@ private slots:
             QCOMPARE(w->windowTitle(), u8("Migrar Assinantes com Atendimentos"));
             QVERIFY(w->memSaida->isReadOnly());
             w->Button1->click();
-            for (const auto& l : w->memSaida->lines()) linhas << toQ(l);
+            linhas = linhasMemo(w->memSaida);
         });
         QCOMPARE(linhas, (QStringList{"Migrando assinantes com atendimentos...", "Renumerando os assinantes...",
                                       "100123 -> 000123", u8("Fim da operação...")}));

@@ -11,10 +11,9 @@ export LC_ALL=C.UTF-8
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 export MARROWKITE_CONF=$WORK/marrowkite.conf MARROWKITE_SUITE_INI=$WORK/quintavelor.ini
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$(realpath "$0")")/../support/cli_comum.sh"
 
-run() {   # run NAME EXPECTED_STATUS ARGS...
+run() {   # run NAME EXPECTED_STATUS ARGS... (no database; EXPECTED_STATUS may be "nonzero")
     local name=$1 expected=$2; shift 2
     "$CLI" --dir "$WORK" "$@" </dev/null >"$WORK/out" 2>"$WORK/err"
     status=$?
@@ -24,7 +23,6 @@ run() {   # run NAME EXPECTED_STATUS ARGS...
         sed 's/^/    out: /' "$WORK/out"; sed 's/^/    err: /' "$WORK/err"
     fi
 }
-has() { grep -qF -- "$3" "$WORK/$2" || { fail "$1: '$3' missing from $2"; sed "s/^/    $2: /" "$WORK/$2"; }; }
 lines() {   # lines NAME FILE COUNT WIDTH: every line WIDTH characters followed by CR LF
     local n w
     n=$(wc -l <"$2")
@@ -39,14 +37,14 @@ OUT=$WORK/entrega/ES12345678000195210011701N01
 
 # Without access codes, or with a wrong one, nothing is converted.
 run "no codes" nonzero converter-convenio "$MESTRE"
-has "no codes" err "Nenhum código de acesso está configurado"
+contains "no codes" err "Nenhum código de acesso está configurado"
 run "configure" 0 configurar --codigo-acesso-1 24681357
 run "wrong code" nonzero --senha 11111111 converter-convenio "$MESTRE"
-has "wrong code" err "Código de acesso recusado."
+contains "wrong code" err "Código de acesso recusado."
 
 # Replacement documents must be configured.
 run "no replacements" nonzero --senha 24681357 converter-convenio "$MESTRE"
-has "no replacements" err "CPF e CNPJ substitutos não configurados"
+contains "no replacements" err "CPF e CNPJ substitutos não configurados"
 [ ! -e "${OUT}M.001" ] || fail "no replacements: a file was written"
 run "configure replacements" 0 configurar --valor cpf_substituto=11144477735 --valor cnpj_substituto=11222333000181
 
@@ -55,14 +53,14 @@ run "convert" 0 --senha 24681357 converter-convenio "$MESTRE" --identificacao "$
 for t in "Carregando arquivo Mestre - 30/30" "Carregando arquivo Destinatario - 30/30" \
          "Carregando arquivo Item - 90/90" "Arquivos carregados com sucesso!" "Gerando Convenio 30/30" \
          "Gerando Arquivos..." "Arquivos gerados com sucesso!" "Identificação gerada com sucesso!" "${OUT}M.001"; do
-    has "convert" out "$t"
+    contains "convert" out "$t"
 done
 lines "convert" "${OUT}M.001" 30 425
 lines "convert" "${OUT}I.001" 90 331
 [ "$(wc -l <"${OUT}D.001")" -eq 30 ] || fail "convert: recipient file does not have 30 lines"
-has "identification" id.ini "[IDENTIFICACAO]"
-has "identification" id.ini "CNPJ=12.345.678/0001-95"
-has "identification" id.ini "EMAIL=fiscal@example.com.br"
+contains "identification" id.ini "[IDENTIFICACAO]"
+contains "identification" id.ini "CNPJ=12.345.678/0001-95"
+contains "identification" id.ini "EMAIL=fiscal@example.com.br"
 
 # The access code from the environment.
 MARROWKITE_SENHA=24681357 run "code from the environment" 0 converter-convenio "$MESTRE"
@@ -71,20 +69,20 @@ MARROWKITE_SENHA=24681357 run "code from the environment" 0 converter-convenio "
 cp "$WORK/entrega/ES0011701NI.001" "$WORK/itens"
 head -c 1000 "$WORK/itens" >"$WORK/entrega/ES0011701NI.001"
 run "truncated item" nonzero --senha 24681357 converter-convenio "$MESTRE"
-has "truncated item" err "Erro no arquivo Item, linha 4:"
-has "truncated item" err "ES0011701NI.001"
+contains "truncated item" err "Erro no arquivo Item, linha 4:"
+contains "truncated item" err "ES0011701NI.001"
 rm "$WORK/entrega/ES0011701NI.001"
 run "missing item file" nonzero --senha 24681357 converter-convenio "$MESTRE"
-has "missing item file" err "Arquivo Item não encontrado:"
+contains "missing item file" err "Arquivo Item não encontrado:"
 cp "$WORK/itens" "$WORK/entrega/ES0011701NI.001"
 
 # Identification without a control file.
 rm "$WORK/entrega/ES0011701NC.001"
 run "no control file" nonzero --senha 24681357 converter-convenio "$MESTRE" --identificacao "$WORK/id2.ini"
-has "no control file" err "Arquivo de controle não encontrado"
+contains "no control file" err "Arquivo de controle não encontrado"
 [ ! -e "$WORK/id2.ini" ] || fail "no control file: identification written"
 run "usage" 2 --senha 24681357 converter-convenio
-has "usage" out "converter-convenio CAMINHO/...NM.001"
+contains "usage" out "converter-convenio CAMINHO/...NM.001"
 
 if [ $failures -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -6,44 +6,8 @@ set -uo pipefail
 
 CLI=$(realpath "$1")
 SCHEMA=$(realpath "$2")
-: "${MK_FB_HOST:?MK_FB_HOST is not set (eval \"\$(scripts/firebird env)\")}"
-: "${MK_FB_PASSWORD:?MK_FB_PASSWORD is not set}"
-: "${MK_FB_DBDIR:?MK_FB_DBDIR is not set}"
-
-export MARROWKITE_NAO_AJUSTAR_RELOGIO=1
-unset MARROWKITE_CONF MARROWKITE_SENHA MARROWKITE_CODIGO_ACESSO_2
-export MARROWKITE_ADMIN_PASSWORD=Adm-2024
-export MARROWKITE_DB_PASSWORD=$MK_FB_PASSWORD MARROWKITE_CODIGO_ACESSO_1=13572468
-export ISC_USER=SYSDBA ISC_PASSWORD=$MK_FB_PASSWORD
-export LC_ALL=C.UTF-8
-
-WORK=$(mktemp -d)
-DB=$MK_FB_DBDIR/mk_cli_notas_$$_$RANDOM.fdb
-CONN=$MK_FB_HOST:$DB
-export MARROWKITE_SUITE_INI=$WORK/quintavelor.ini MARROWKITE_DATA_DIR=$WORK/dados
-failures=0
-
-cleanup() {
-    echo "DROP DATABASE;" | isql-fb -q "$CONN" >/dev/null 2>&1
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-sql() { printf '%s\nCOMMIT;\n' "$1" > "$WORK/stmt.sql"; isql-fb -q -s 1 -ch WIN1252 "$CONN" -i "$WORK/stmt.sql" >/dev/null 2>&1; }
-valor() { printf 'SET LIST ON;\n%s\n' "$1" | isql-fb -q -s 1 -ch UTF8 "$CONN" | sed -n '/[^ ]/{s/^[^ ]* *//;s/ *$//;p;q}'; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-run() {   # run NAME EXPECTED_STATUS ARGS...
-    local name=$1 expected=$2; shift 2
-    ( cd "$WORK" && "$CLI" --dir "$WORK" --senha 13572468 "$@" </dev/null >"$WORK/out" 2>"$WORK/err" )
-    status=$?
-    if [ "$status" -ne "$expected" ]; then
-        fail "$name: status $status, expected $expected"
-        sed 's/^/    out: /' "$WORK/out"; sed 's/^/    err: /' "$WORK/err"
-    fi
-}
-has() { grep -qxF -- "$3" "$WORK/$2" || { fail "$1: line '$3' missing from $2"; sed "s/^/    $2: /" "$WORK/$2"; }; }
-contains() { grep -qF -- "$3" "$WORK/$2" || { fail "$1: '$3' missing from $2"; sed "s/^/    $2: /" "$WORK/$2"; }; }
-equal() { [ "$2" = "$3" ] || fail "$1: '$2', expected '$3'"; }
+source "$(dirname "$(realpath "$0")")/../support/cli_comum.sh"
+cli_banco notas
 
 # put LINE POSITION TEXT: TEXT over LINE from POSITION (from 1)
 put() { local l=$1 p=$(($2 - 1)) t=$3; printf '%s' "${l:0:p}$t${l:p+${#t}}"; }
@@ -60,11 +24,6 @@ item() {     # DOC DESCRIPTION TOTAL_CENTS RATE
     l=$(put "$l" 165 "$(printf '%011d' "$3")"); l=$(put "$l" 176 "00000000000"); l=$(put "$l" 209 "$(printf '%04d' "$4")")
     printf '%s\r\n' "$l"
 }
-
-printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' DEFAULT CHARACTER SET WIN1252;\n" "$CONN" | isql-fb -q >/dev/null ||
-    { echo "cannot create the test database"; exit 1; }
-isql-fb -q -s 1 -ch WIN1252 "$CONN" -i "$SCHEMA" >/dev/null 2>&1
-printf '[Dados]\r\nDir=%s\r\n[Sistema]\r\nAjustarDataHora=0\r\n' "$CONN" > "$WORK/sistema.ini"
 
 sql "INSERT INTO SIS_EMPRESA (ID_EMPRESA, TX_NOME, TX_CNPJ) VALUES (1, 'Empresa', '11.222.333/0001-81');
 INSERT INTO CTR_CLIENTES (ID_CLIENTE, CD_CLIENTE, TX_NOME, CD_IDENTIFICACAO, TP_CLIENTE, TX_CPF) VALUES (101, '100001', 'A', '4242', 'F', '111.444.777-35');

@@ -2,10 +2,7 @@
 
 #include <fstream>
 
-#include "ToolTestSupport.h"
-#include "data/dtmCable.h"
-#include "data/dtmController.h"
-#include "data/dtmCustomer.h"
+#include "ModulosToolTest.h"
 #include "db/Dataset.h"
 #include "support/Xls.h"
 #include "tools/ImportacaoExcel.h"
@@ -43,36 +40,28 @@ std::vector<std::string> cauda(const std::vector<std::string>& v, size_t n) {
     return std::vector<std::string>(v.end() - long(std::min(n, v.size())), v.end());
 }
 
-class ImportarAtendimentosTest : public ToolTest {
+class ImportarAtendimentosTest : public ModulosToolTest {
 protected:
     void SetUp() override {
-        ToolTest::SetUp();
+        ModulosToolTest::SetUp();
         if (HasFatalFailure()) return;
-        servicos = servicosDaSessao(*session);
-        customer = std::make_unique<TdtmCustomer>(session->connection(), servicos, registro);
-        controller = std::make_unique<TdtmController>(session->connection(), servicos, registro);
-        cable = std::make_unique<TdtmCable>(session->connection(), servicos, registro);
         cliente(10, "O", "A10");
         cliente(11, "O", "A11");
         exec("DELETE FROM SIS_CODIGOS WHERE TX_TABELA = 'CAB_ATENDIMENTOS'");
         exec("INSERT INTO SIS_CODIGOS (TX_TABELA, ID_CODIGO) VALUES ('CAB_ATENDIMENTOS', 500)");
     }
     void TearDown() override {
+        // the modules first: a box shown while they close counts too
         cable.reset();
         controller.reset();
         customer.reset();
         for (const auto& b : frontEnd.boxes) ADD_FAILURE() << "box of the connection: " << win1252ToUtf8(b.text);
-        ToolTest::TearDown();
+        ModulosToolTest::TearDown();
     }
     Dataset& atendimentos() { return cable->tbl("tblAtendimentos"); }
     ToolContext ctx() { return ToolContext{*session, ui}; }
 
     CancelaUi ui;
-    ServicosDados servicos;
-    RegistroModulos registro;
-    std::unique_ptr<TdtmCustomer> customer;
-    std::unique_ptr<TdtmController> controller;
-    std::unique_ptr<TdtmCable> cable;
 };
 
 TEST_F(ImportarAtendimentosTest, AppendsThroughTheCallDatasetAndGoesOnPastBadRows) {
