@@ -66,7 +66,10 @@ isql_linha() {
 }
 # Both databases are read through once before the clock starts, so that neither run pays alone
 # for the work the server still owes the freshly loaded data.
+# The loads leave much data to be written back to disk, which would slow the commits of the
+# first run only: it is flushed before the clock starts.
 for db in "$A" "$B"; do contar "$db" "SELECT COUNT(*) FROM CTR_RECEBIMENTOS WHERE CD_CREDITO IS NOT NULL;" >/dev/null; done
+sync
 sleep 5
 # ISQL_PRIMEIRO=1 runs isql first (the load of a shared machine drifts).
 if [ "${ISQL_PRIMEIRO:-0}" = 1 ]; then isql_linha; programa; else programa; isql_linha; fi
