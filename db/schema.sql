@@ -1974,6 +1974,10 @@ CREATE TABLE CAB_NOTAS_ITENS (
   CONSTRAINT PK_CAB_NOTAS_ITENS PRIMARY KEY (ID_ITEM)
 );
 
+-- The notes of a subscriber and the items of a note are read by their reference.
+CREATE INDEX IX_CAB_NOTAS_CLIENTE ON CAB_NOTAS (ID_CLIENTE);
+CREATE INDEX IX_CAB_NOTAS_ITENS_NOTA ON CAB_NOTAS_ITENS (ID_NOTA);
+
 -- ---------------------------------------------------------------------
 -- Foreign keys
 -- Only the links whose integrity the programs rely on; the deletion of
