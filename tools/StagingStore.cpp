@@ -152,7 +152,7 @@ void StagingStore::exigirBanco(const std::string& atual) const {
         ? std::string("n\xE3o registram para qual banco de dados foram preparados")
         : "foram preparados para outro banco de dados no mesmo endere\xE7o (criado em " + identidade_ +
               "; o banco atual foi criado em " + atual + ")";
-    throw Error("Os c\xF3digos novos guardados em " + path_ + " " + origem +
+    throw Error("Os c\xF3" "digos novos guardados em " + path_ + " " + origem +
                 ".\rNada foi alterado. Renumere novamente neste banco de dados.");
 }
 

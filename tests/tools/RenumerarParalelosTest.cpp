@@ -127,7 +127,7 @@ TEST_F(RenumerarParalelosTest, StagingOfAnotherDatabaseIsRefused) {
     EXPECT_EQ(StagingStore(values.BancoDados, values.DirDados).identidade(), atual);
     EXPECT_EQ(identidadeBanco(*session), atual);   // stable between readings
 
-    for (const std::string outro : {std::string("2001-01-01 00:00:00.0000"), std::string()}) {
+    for (const std::string& outro : {std::string("2001-01-01 00:00:00.0000"), std::string()}) {
         SCOPED_TRACE(outro);
         {
             StagingStore s(values.BancoDados, values.DirDados);
@@ -138,6 +138,7 @@ TEST_F(RenumerarParalelosTest, StagingOfAnotherDatabaseIsRefused) {
             tool.efetivar();
             ADD_FAILURE() << "committed staging of another database";
         } catch (const mk::Error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Os c\xF3" "digos novos guardados em ", 0), 0u) << e.what();
             EXPECT_NE(std::string(e.what()).find("Nada foi alterado"), std::string::npos) << e.what();
         }
         EXPECT_THROW(tool.renumerar(), mk::Error);   // nor adds to it
