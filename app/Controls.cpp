@@ -95,6 +95,13 @@ void DataGrid::setCurrentRow(int row) {
 
 // ---- memos ------------------------------------------------------------------------------------
 
+QPushButton* botao(QWidget* pai, const char* nome, const QString& texto) {
+    auto* b = new QPushButton(texto, pai);
+    b->setObjectName(nome);
+    b->setAutoDefault(false);
+    return b;
+}
+
 QFont fixedFont() {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     f.setStyleHint(QFont::Monospace);

@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTableView>
 #include <QTextEdit>
 
@@ -161,6 +162,9 @@ private:
 
 // Fixed-pitch font of the log memos.
 QFont fixedFont();
+
+// Button of a tool window: named, never the default button (Enter moves between fields).
+QPushButton* botao(QWidget* pai, const char* nome, const QString& texto);
 
 // File dialogs. filter in Qt form ("Planilhas (*.xls);;Todos (*)"); the result is the path as the
 // file system takes it (empty when cancelled).

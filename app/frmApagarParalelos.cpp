@@ -18,9 +18,7 @@ TfrmApagarParalelos::TfrmApagarParalelos(QWidget* owner, AppContext& context)
     memSaida->setObjectName("memSaida");
     memSaida->setMinimumSize(480, 260);
     layout->addWidget(memSaida);
-    Button1 = new QPushButton(u8("Executar Rotina"), body());
-    Button1->setObjectName("Button1");
-    Button1->setAutoDefault(false);
+    Button1 = botao(body(), "Button1", u8("Executar Rotina"));
     layout->addWidget(Button1);
 
     ui_ = std::make_unique<WindowToolUi>(*this, memSaida);

@@ -24,9 +24,7 @@ TfrmApagarProtocolos::TfrmApagarProtocolos(QWidget* owner, AppContext& context)
     edtProtocolo->setObjectName("edtProtocolo");
     edtProtocolo->setMaxLength(20);
     Label1->setBuddy(edtProtocolo);
-    Button1 = new QPushButton(u8("Apagar Protocolo"), body());
-    Button1->setObjectName("Button1");
-    Button1->setAutoDefault(false);
+    Button1 = botao(body(), "Button1", u8("Apagar Protocolo"));
     linha->addWidget(edtProtocolo);
     linha->addWidget(Button1);
     layout->addLayout(linha);

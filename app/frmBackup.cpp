@@ -27,15 +27,9 @@ TfrmBackup::TfrmBackup(QWidget* owner, AppContext& context)
     edtPasta->setObjectName("edtPasta");
     edtPasta->setMinimumWidth(360);
     lblPasta->setBuddy(edtPasta);
-    btnPasta = new QPushButton(u8("..."), body());
-    btnPasta->setObjectName("btnPasta");
-    btnPasta->setAutoDefault(false);
-    btnIniciar = new QPushButton(u8("Iniciar"), body());
-    btnIniciar->setObjectName("btnIniciar");
-    btnIniciar->setAutoDefault(false);
-    btnCancelar = new QPushButton(u8("Cancelar"), body());
-    btnCancelar->setObjectName("btnCancelar");
-    btnCancelar->setAutoDefault(false);
+    btnPasta = botao(body(), "btnPasta", u8("..."));
+    btnIniciar = botao(body(), "btnIniciar", u8("Iniciar"));
+    btnCancelar = botao(body(), "btnCancelar", u8("Cancelar"));
     btnCancelar->setEnabled(false);
     linha->addWidget(lblPasta);
     linha->addWidget(edtPasta);

@@ -45,9 +45,7 @@ TfrmDesfazerReajuste::TfrmDesfazerReajuste(QWidget* owner, AppContext& context)
     edtData->setObjectName("edtData");
     Label6->setBuddy(edtPlano);
     Label8->setBuddy(edtData);
-    Button1 = new QPushButton(u8("Desfazer Reajuste"), body());
-    Button1->setObjectName("Button1");
-    Button1->setAutoDefault(false);
+    Button1 = botao(body(), "Button1", u8("Desfazer Reajuste"));
     campos->addWidget(Label6, 0, 0);
     campos->addWidget(Label8, 0, 1);
     campos->addWidget(edtPlano, 1, 0);

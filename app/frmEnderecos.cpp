@@ -31,9 +31,7 @@ TfrmEnderecosBase::TfrmEnderecosBase(QWidget* owner, AppContext& context, const 
     edtCodigoFinal->setObjectName("edtCodigoFinal");
     Label4->setBuddy(edtCodigoInicial);
     Label6->setBuddy(edtCodigoFinal);
-    Button1 = new QPushButton(botao, body());
-    Button1->setObjectName("Button1");
-    Button1->setAutoDefault(false);
+    Button1 = app::botao(body(), "Button1", botao);
     campos->addWidget(Label4, 0, 0);
     campos->addWidget(Label6, 0, 1);
     campos->addWidget(edtCodigoInicial, 1, 0);

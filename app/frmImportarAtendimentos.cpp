@@ -39,9 +39,7 @@ TfrmImportarAtendimentos::TfrmImportarAtendimentos(QWidget* owner, AppContext& c
     : TmstMaster(owner, *context.values, QStringLiteral("frmImportarAtendimentos"),
                  QStringLiteral("frmImportarAtendimentos")) {
     auto* layout = new QVBoxLayout(body());
-    Button1 = new QPushButton(u8("Importar Atendimentos"), body());
-    Button1->setObjectName("Button1");
-    Button1->setAutoDefault(false);
+    Button1 = botao(body(), "Button1", u8("Importar Atendimentos"));
     layout->addWidget(Button1, 0, Qt::AlignLeft);
     edtSql = new LogMemo(body());
     edtSql->setObjectName("edtSql");

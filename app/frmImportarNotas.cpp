@@ -18,9 +18,7 @@ TfrmImportarNotas::TfrmImportarNotas(QWidget* owner, AppContext& context)
     Button1 = new QPushButton(u8("Importar M.001"), body());
     Button1->setObjectName("Button1");
     Button1->setVisible(false);
-    Button2 = new QPushButton(u8("Importar M+I.001"), body());
-    Button2->setObjectName("Button2");
-    Button2->setAutoDefault(false);
+    Button2 = botao(body(), "Button2", u8("Importar M+I.001"));
     layout->addWidget(Button1);
     layout->addWidget(Button2);
     memSaida = new LogMemo(body());

@@ -15,9 +15,7 @@ TfrmMigrarAssinantes::TfrmMigrarAssinantes(QWidget* owner, AppContext& context)
     : TmstMaster(owner, *context.values, QStringLiteral("frmMigrarAssinantes"),
                  u8("Migrar Assinantes com Atendimentos")) {
     auto* layout = new QVBoxLayout(body());
-    Button1 = new QPushButton(u8("Iniciar"), body());
-    Button1->setObjectName("Button1");
-    Button1->setAutoDefault(false);
+    Button1 = botao(body(), "Button1", u8("Iniciar"));
     layout->addWidget(Button1);
     memSaida = new LogMemo(body());
     memSaida->setObjectName("memSaida");

@@ -48,9 +48,7 @@ TfrmMudancaPlano::TfrmMudancaPlano(QWidget* owner, AppContext& context)
     edtPlanoDestino->setFont(fixedFont());
     Label1->setBuddy(edtPlanoOrigem);
     Label2->setBuddy(edtPlanoDestino);
-    Button1 = new QPushButton(u8("Iniciar Mudança"), body());
-    Button1->setObjectName("Button1");
-    Button1->setAutoDefault(false);
+    Button1 = botao(body(), "Button1", u8("Iniciar Mudança"));
     campos->addWidget(Label1, 0, 0);
     campos->addWidget(edtPlanoOrigem, 1, 0);
     campos->addWidget(Label2, 2, 0);

@@ -34,9 +34,7 @@ TfrmRenumerarProtocolos::TfrmRenumerarProtocolos(QWidget* owner, AppContext& con
     datas->addWidget(edtDataInicial, 1, 0);
     datas->addWidget(Label2, 1, 1);
     datas->addWidget(edtDataFinal, 1, 2);
-    Button1 = new QPushButton(u8("Renumerar"), body());
-    Button1->setObjectName("Button1");
-    Button1->setAutoDefault(false);
+    Button1 = botao(body(), "Button1", u8("Renumerar"));
     datas->addWidget(Button1, 1, 3);
     layout->addLayout(datas);
 

@@ -17,9 +17,7 @@ TfrmRenumerarUnibanco20::TfrmRenumerarUnibanco20(QWidget* owner, AppContext& con
     : TmstMaster(owner, *context.values, QStringLiteral("frmRenumerarUnibanco20"),
                  u8("Renumerar Boletos Unibanco 20")) {
     auto* layout = new QVBoxLayout(body());
-    Button1 = new QPushButton(u8("Iniciar"), body());
-    Button1->setObjectName("Button1");
-    Button1->setAutoDefault(false);
+    Button1 = botao(body(), "Button1", u8("Iniciar"));
     layout->addWidget(Button1);
     memSaida = new LogMemo(body());
     memSaida->setObjectName("memSaida");

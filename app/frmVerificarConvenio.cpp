@@ -26,12 +26,8 @@ TfrmVerificarConvenio::TfrmVerificarConvenio(QWidget* owner, AppContext& context
     edtArquivo->setObjectName("edtArquivo");
     edtArquivo->setMinimumWidth(420);
     lblArquivo->setBuddy(edtArquivo);
-    btnArquivo = new QPushButton(u8("..."), body());
-    btnArquivo->setObjectName("btnArquivo");
-    btnArquivo->setAutoDefault(false);
-    btnVerificar = new QPushButton(u8("Verificar"), body());
-    btnVerificar->setObjectName("btnVerificar");
-    btnVerificar->setAutoDefault(false);
+    btnArquivo = botao(body(), "btnArquivo", u8("..."));
+    btnVerificar = botao(body(), "btnVerificar", u8("Verificar"));
     linha->addWidget(lblArquivo);
     linha->addWidget(edtArquivo);
     linha->addWidget(btnArquivo);

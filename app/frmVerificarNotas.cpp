@@ -96,13 +96,6 @@ private:
     std::vector<std::vector<std::string>> linhas_;
 };
 
-QPushButton* botao(QWidget* pai, const char* nome, const char* texto) {
-    auto* b = new QPushButton(u8(texto), pai);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    return b;
-}
-
 QLineEdit* edit(QWidget* pai, const char* nome) {
     auto* e = new QLineEdit(pai);
     e->setObjectName(nome);
@@ -116,11 +109,11 @@ TfrmVerificarNotas::TfrmVerificarNotas(QWidget* owner, AppContext& context)
     if (!context.startup) throw mk::Error("Verificar Notas precisa dos m\xF3" "dulos de dados");
     auto* layout = new QVBoxLayout(body());
     auto* topo = new QHBoxLayout;
-    btnIniciar = botao(body(), "btnIniciar", "Iniciar");
+    btnIniciar = botao(body(), "btnIniciar", u8("Iniciar"));
     edtCodigo = edit(body(), "edtCodigo");
     edtCodigo->setText(QStringLiteral("100001"));
-    Button5 = botao(body(), "Button5", "Localizar");
-    Button6 = botao(body(), "Button6", "Achar Data");
+    Button5 = botao(body(), "Button5", u8("Localizar"));
+    Button6 = botao(body(), "Button6", u8("Achar Data"));
     topo->addWidget(btnIniciar);
     topo->addWidget(edtCodigo);
     topo->addWidget(Button5);
@@ -146,10 +139,10 @@ TfrmVerificarNotas::TfrmVerificarNotas(QWidget* owner, AppContext& context)
     edtVlBc = edit(body(), "edtVlBc");
     edtPrIcms = edit(body(), "edtPrIcms");
     edtVlIcms = edit(body(), "edtVlIcms");
-    Button2 = botao(body(), "Button2", "Apagar");
-    Button3 = botao(body(), "Button3", "Copiar");
-    Button4 = botao(body(), "Button4", "Colar");
-    Button1 = botao(body(), "Button1", "Próximo");
+    Button2 = botao(body(), "Button2", u8("Apagar"));
+    Button3 = botao(body(), "Button3", u8("Copiar"));
+    Button4 = botao(body(), "Button4", u8("Colar"));
+    Button1 = botao(body(), "Button1", u8("Próximo"));
     int col = 0;
     for (QWidget* w : std::initializer_list<QWidget*>{edtServico, edtVlServico, edtVlBc, edtPrIcms, edtVlIcms})
         item->addWidget(w, 0, col++);
