@@ -4,7 +4,13 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -218,12 +224,6 @@ public:
     ~Digest() { liberar(); }
     Digest(const Digest&) = delete;
     Digest& operator=(const Digest&) = delete;
-
-    void acrescentar(std::string& r, const char* dados, size_t tamanho)
-    {
-        char h[32];
-        r.append(h, static_cast<size_t>(escrever(h, dados, tamanho) - h));
-    }
 
     // Writes the 32 digits at p; returns the position after them.
     char* escrever(char* p, const char* dados, size_t tamanho)
@@ -484,11 +484,21 @@ std::string erroArquivo(const std::string& caminho, int erro)
     return W("Não foi possível gravar o arquivo ") + caminho + ": " + std::strerror(erro);
 }
 
+// A block of one file: records, each followed by room for its 32-digit code and CR LF.
+struct Bloco {
+    size_t arquivo = 0;
+    std::string dados;
+    std::vector<std::pair<size_t, size_t>> registros;   // start and length of each record's text
+};
+
 // The three files of a delivery are written beside their final names and put in place together;
 // any failure removes what this generation created and puts back the files it displaced.
+// Full blocks go to one thread, which fills in the record codes (preparar) and hands the block
+// to the system in the order given while the caller makes the next one.
 class Entrega {
 public:
-    explicit Entrega(const std::vector<std::string>& destinos)
+    Entrega(const std::vector<std::string>& destinos, std::function<void(Bloco&)> preparar)
+        : preparar_(std::move(preparar))
     {
         try {
             arquivos_.resize(destinos.size());
@@ -500,27 +510,42 @@ public:
                 ::umask(mascara);
                 if (::fchmod(a.fd, 0666 & ~mascara) != 0)
                     throw FileError(erroArquivo(a.destino, errno));
-                a.buffer.reserve(kBuffer + 1024);
+                a.bloco = novoBloco(k);
             }
+            trabalhador_ = std::thread([this] { trabalhar(); });
         } catch (...) {
             desfazer();
             throw;
         }
     }
-    ~Entrega() { desfazer(); }
+    ~Entrega()
+    {
+        parar();
+        desfazer();
+    }
     Entrega(const Entrega&) = delete;
     Entrega& operator=(const Entrega&) = delete;
 
-    // Buffer of a file; a full buffer goes to disk at the next linhaCompleta.
-    std::string& buffer(size_t k) { return arquivos_[k].buffer; }
-    void linhaCompleta(size_t k)
+    // Text of the block being made for a file.
+    std::string& buffer(size_t k) { return arquivos_[k].bloco.dados; }
+    // The text from inicio to the end of the buffer is a record: room for its code and CR LF
+    // follows it, and a full block is handed over.
+    void registro(size_t k, size_t inicio)
     {
-        if (arquivos_[k].buffer.size() >= kBuffer)
-            descarregar(arquivos_[k]);
+        Bloco& b = arquivos_[k].bloco;
+        b.registros.emplace_back(inicio, b.dados.size() - inicio);
+        b.dados.append(32, ' ');
+        b.dados += "\r\n";
+        if (b.dados.size() >= kBuffer)
+            enviar(k);
     }
 
     void concluir()
     {
+        for (size_t k = 0; k < arquivos_.size(); ++k)
+            if (!arquivos_[k].bloco.dados.empty())
+                enviar(k);
+        esperar();
         for (Arquivo& a : arquivos_)
             fechar(a);
         for (Arquivo& a : arquivos_)
@@ -541,6 +566,7 @@ public:
 
 private:
     static constexpr size_t kBuffer = size_t(1) << 20;
+    static constexpr size_t kFila = 4;   // blocks waiting for the thread at most
 
     struct Arquivo {
         std::string destino;
@@ -548,10 +574,100 @@ private:
         std::string reserva;      // previous file with the same name, moved aside
         bool colocado = false;
         int fd = -1;
-        off_t gravado = 0;        // bytes handed to the system so far
-        std::string buffer;
+        off_t gravado = 0;        // bytes handed to the system so far (by the thread)
+        Bloco bloco;              // being made (by the caller)
     };
     std::vector<Arquivo> arquivos_;
+    std::function<void(Bloco&)> preparar_;
+
+    std::mutex mutex_;
+    std::condition_variable mudou_;
+    std::deque<Bloco> fila_;       // handed over, not yet written
+    std::vector<Bloco> livres_;    // written; their room is used again
+    bool ocupado_ = false;         // the thread is writing a block
+    bool parar_ = false;
+    std::exception_ptr falha_;     // first failure of the thread; later blocks are dropped
+    std::thread trabalhador_;
+
+    static Bloco novoBloco(size_t k)
+    {
+        Bloco b;
+        b.arquivo = k;
+        b.dados.reserve(kBuffer + 1024);
+        return b;
+    }
+
+    void enviar(size_t k)
+    {
+        Arquivo& a = arquivos_[k];
+        std::unique_lock<std::mutex> l(mutex_);
+        mudou_.wait(l, [this] { return fila_.size() < kFila || falha_; });
+        if (falha_)
+            std::rethrow_exception(falha_);
+        fila_.push_back(std::move(a.bloco));
+        if (livres_.empty()) {
+            a.bloco = novoBloco(k);
+        } else {
+            a.bloco = std::move(livres_.back());
+            livres_.pop_back();
+            a.bloco.arquivo = k;
+        }
+        l.unlock();
+        mudou_.notify_all();
+    }
+
+    // Until every block handed over is written; the thread's failure is thrown here.
+    void esperar()
+    {
+        std::unique_lock<std::mutex> l(mutex_);
+        mudou_.wait(l, [this] { return (fila_.empty() && !ocupado_) || falha_; });
+        if (falha_)
+            std::rethrow_exception(falha_);
+    }
+
+    void parar() noexcept
+    {
+        if (!trabalhador_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> l(mutex_);
+            parar_ = true;
+        }
+        mudou_.notify_all();
+        trabalhador_.join();
+    }
+
+    void trabalhar()
+    {
+        std::unique_lock<std::mutex> l(mutex_);
+        for (;;) {
+            mudou_.wait(l, [this] { return parar_ || !fila_.empty(); });
+            if (parar_)
+                return;
+            Bloco b = std::move(fila_.front());
+            fila_.pop_front();
+            ocupado_ = true;
+            const bool gravar = !falha_;
+            l.unlock();
+            std::exception_ptr falha;
+            if (gravar) {
+                try {
+                    preparar_(b);
+                    descarregar(arquivos_[b.arquivo], b.dados);
+                } catch (...) {
+                    falha = std::current_exception();
+                }
+            }
+            b.dados.clear();
+            b.registros.clear();
+            l.lock();
+            if (falha && !falha_)
+                falha_ = falha;
+            livres_.push_back(std::move(b));
+            ocupado_ = false;
+            mudou_.notify_all();
+        }
+    }
 
     static std::string reservarNome(const std::string& destino, int& fd)
     {
@@ -567,10 +683,10 @@ private:
         return std::string(buf.data());
     }
 
-    static void descarregar(Arquivo& a)
+    static void descarregar(Arquivo& a, const std::string& dados)
     {
-        const char* p = a.buffer.data();
-        size_t falta = a.buffer.size();
+        const char* p = dados.data();
+        size_t falta = dados.size();
         while (falta > 0) {
             ssize_t n = ::write(a.fd, p, falta);
             if (n < 0 && errno == EINTR)
@@ -581,15 +697,14 @@ private:
             falta -= static_cast<size_t>(n);
         }
         // Starts writing this block to disk now, so the fsync at the end has little left to wait for.
-        ::sync_file_range(a.fd, a.gravado, static_cast<off_t>(a.buffer.size()), SYNC_FILE_RANGE_WRITE);
-        a.gravado += static_cast<off_t>(a.buffer.size());
-        a.buffer.clear();
+        ::sync_file_range(a.fd, a.gravado, static_cast<off_t>(dados.size()), SYNC_FILE_RANGE_WRITE);
+        a.gravado += static_cast<off_t>(dados.size());
     }
 
+    // After esperar: every block is written.
     static void fechar(Arquivo& a)
     {
-        descarregar(a);
-        std::string().swap(a.buffer);
+        std::string().swap(a.bloco.dados);
         if (::fsync(a.fd) != 0)
             throw FileError(erroArquivo(a.destino, errno));
         const int fd = a.fd;
@@ -640,17 +755,19 @@ enum : size_t { kMestre = 0, kItem = 1, kDestinatario = 2 };
 struct TConvenio115Gravacao::Estado {
     const TConvenio115& convenio;
     bool novo;
+    TConvenio115::Digest md5;            // authentication codes, made with the records
+    TConvenio115::Digest md5Registros;   // record codes, on the writing thread
     Entrega entrega;
-    TConvenio115::Digest md5;
     int64_t proximoItem = 1;
     int64_t documentos = 0;
 
     Estado(const TConvenio115& c, const std::vector<std::string>& destinos)
-        : convenio(c), novo(c.Layout() == TLayoutConv115::Novo), entrega(destinos)
+        : convenio(c), novo(c.Layout() == TLayoutConv115::Novo),
+          entrega(destinos, [this](Bloco& b) { codigos(b); })
     {
     }
 
-    // The record text, then its code (line breaks of the text written as spaces), then CR LF.
+    // The record text (line breaks written as spaces), then its code and CR LF.
     template <class Montar>
     void linha(size_t arquivo, Montar&& montar)
     {
@@ -660,9 +777,14 @@ struct TConvenio115Gravacao::Estado {
         for (char quebra : {'\r', '\n'})
             for (char* p = b.data() + inicio; (p = static_cast<char*>(std::memchr(p, quebra, size_t(b.data() + b.size() - p))));)
                 *p = ' ';
-        md5.acrescentar(b, b.data() + inicio, b.size() - inicio);
-        b += "\r\n";
-        entrega.linhaCompleta(arquivo);
+        entrega.registro(arquivo, inicio);
+    }
+
+    void codigos(Bloco& b)
+    {
+        char* d = b.dados.data();
+        for (const auto& [inicio, tamanho] : b.registros)
+            md5Registros.escrever(d + inicio + tamanho, d + inicio, tamanho);
     }
 };
 

@@ -653,6 +653,19 @@ TEST_F(ConverterConvenioTest, LineEndsAndFilesLongerThanOneReadBlock) {
     EXPECT_EQ(s.item.size(), 12300u);
     EXPECT_EQ(s.destinatario.size(), 4100u);
     EXPECT_EQ(c->documentosGerados(), 4100u);
+    // Output of several blocks: every record in order, with its own code.
+    struct Arquivo {
+        const std::vector<std::string>& linhas;
+        size_t tamanho;
+    };
+    for (const Arquivo& arq : {Arquivo{s.mestre, 425}, Arquivo{s.item, 331}, Arquivo{s.destinatario, 287}}) {
+        size_t erradas = 0;
+        for (const std::string& r : arq.linhas)
+            erradas += r.size() != arq.tamanho || r.substr(arq.tamanho - 32) != md5Hex(r.substr(0, arq.tamanho - 32));
+        EXPECT_EQ(erradas, 0u) << arq.tamanho;
+    }
+    for (size_t k = 0; k < s.mestre.size(); k += 97) EXPECT_EQ(std::stoul(campo(s.mestre[k], 95, 9)), k + 1);
+    for (size_t k = 0; k < s.item.size(); k += 89) EXPECT_EQ(std::stoul(campo(s.item[k], 34, 9)), k / 3 + 1);
 }
 
 }  // namespace

@@ -84,6 +84,22 @@ contains "no control file" err "Arquivo de controle não encontrado"
 run "usage" 2 --senha 24681357 converter-convenio
 contains "usage" out "converter-convenio CAMINHO/...NM.001"
 
+# Output files that cannot be written to their end (a file size limit of 1 MB): the error, and
+# the folder as it was, with the earlier master file in place.
+"$BENCH" gerar "$WORK/grande" 3000 3 --semente 7 >/dev/null || fail "cannot write the large delivery"
+GRANDE=$WORK/grande/ES12345678000195210011701N01
+printf 'anterior\r\n' >"${GRANDE}M.001"
+ls -A "$WORK/grande" >"$WORK/antes"
+(trap '' XFSZ; ulimit -f 1024
+ "$CLI" --dir "$WORK" --senha 24681357 converter-convenio "$WORK/grande/ES0011701NM.001" </dev/null >"$WORK/out" 2>"$WORK/err")
+status=$?
+[ $status -eq 1 ] || fail "file size limit: status $status, expected 1"
+contains "file size limit" err "Não foi possível gravar o arquivo"
+[ "$(od -c "${GRANDE}M.001")" = "$(printf 'anterior\r\n' | od -c)" ] || fail "file size limit: earlier master changed"
+ls -A "$WORK/grande" | cmp -s - "$WORK/antes" || fail "file size limit: the folder changed: $(ls -A "$WORK/grande" | tr '\n' ' ')"
+run "convert without the limit" 0 --senha 24681357 converter-convenio "$WORK/grande/ES0011701NM.001"
+lines "convert without the limit" "${GRANDE}M.001" 3000 425
+
 if [ $failures -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1
