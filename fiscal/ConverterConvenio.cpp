@@ -4,8 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 #include "convenio115/Documentos.h"
@@ -60,76 +63,68 @@ const std::string& formatar(std::string& texto, std::string_view prefixo, size_t
     return texto;
 }
 
-// Lines of a file (LF or CR LF; a last line end adds no line), read a block at a time.
+// A file read whole, and its lines (LF or CR LF; a last line end adds no line).
 class ArquivoLinhas {
 public:
-    ArquivoLinhas(const fs::path& caminho, const std::string& nome)
-        : caminho_(caminho), nome_(nome), bloco_(new char[kBloco]) {
+    ArquivoLinhas(const fs::path& caminho, const std::string& nome) : caminho_(caminho), nome_(nome) {
         std::error_code ec;
         if (!fs::is_regular_file(caminho, ec))
             throw FileError(W("Arquivo ") + nome + W(" não encontrado:\r") + nativoParaTexto(caminho));
-        in_.open(caminho, std::ios::binary);
-        if (!in_) falhaLeitura();
+        ler();
         // The progress bar needs the number of lines first.
-        char ultimo = '\n';
-        while (encher()) {
-            bytes_ += fim_;
-            for (const char* p = bloco_.get(); (p = static_cast<const char*>(std::memchr(p, '\n', fim_ - size_t(p - bloco_.get())))); ++p)
-                ++total_;
-            ultimo = bloco_[fim_ - 1];
-        }
-        if (ultimo != '\n') ++total_;
+        const char* t = texto_.get();
+        for (const char* p = t; (p = static_cast<const char*>(std::memchr(p, '\n', tamanho_ - size_t(p - t)))); ++p)
+            ++total_;
+        if (tamanho_ > 0 && t[tamanho_ - 1] != '\n') ++total_;
         if (total_ == 0)
             throw FileError(W("O arquivo ") + nome + W(" está vazio:\r") + nativoParaTexto(caminho));
-        in_.clear();
-        in_.seekg(0);
-        if (!in_) falhaLeitura();
-        ini_ = fim_ = 0;
     }
 
     size_t total() const { return total_; }
-    // Room for the lines of a file whose lines all have this length (no more than the file holds).
-    size_t reserva(size_t tamanho) const { return std::min(total_, bytes_ / (tamanho + 1) + 1) * tamanho; }
+    // Start of the text: a line's place in the file is its data() less this.
+    const char* inicio() const { return base_; }
+    // The text, to be kept by the caller; the lines given by proxima stay where they are.
+    std::unique_ptr<char[]> soltar() { return std::move(texto_); }
 
-    // The next line without its end (valid until the next call); false after the last one.
+    // The next line without its end; false after the last one.
     bool proxima(std::string_view& linha) {
-        resto_.clear();
-        for (;;) {
-            const char* inicio = bloco_.get() + ini_;
-            const void* nl = std::memchr(inicio, '\n', fim_ - ini_);
-            if (nl) {
-                const size_t tam = static_cast<size_t>(static_cast<const char*>(nl) - inicio);
-                ini_ += tam + 1;
-                if (resto_.empty()) {
-                    linha = std::string_view(inicio, tam);
-                } else {
-                    resto_.append(inicio, tam);
-                    linha = resto_;
-                }
-                break;
-            }
-            // A line that goes on in the next block.
-            resto_.append(inicio, fim_ - ini_);
-            if (!encher()) {
-                if (resto_.empty()) return false;
-                linha = resto_;
-                break;
-            }
-        }
+        if (pos_ >= tamanho_) return false;
+        const char* p = base_ + pos_;
+        const void* nl = std::memchr(p, '\n', tamanho_ - pos_);
+        const size_t tam = nl ? static_cast<size_t>(static_cast<const char*>(nl) - p) : tamanho_ - pos_;
+        pos_ += tam + 1;
+        linha = std::string_view(p, tam);
         if (!linha.empty() && linha.back() == '\r') linha.remove_suffix(1);
         return true;
     }
 
 private:
-    static constexpr size_t kBloco = size_t(1) << 20;
-
-    // Reads the next block; false at the end of the file.
-    bool encher() {
-        in_.read(bloco_.get(), static_cast<std::streamsize>(kBloco));
-        if (in_.bad()) falhaLeitura();
-        ini_ = 0;
-        fim_ = static_cast<size_t>(in_.gcount());
-        return fim_ > 0;
+    // The whole file, in one buffer of its size (a file that grows meanwhile is read to its end).
+    void ler() {
+        const int fd = ::open(caminho_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) falhaLeitura();
+        struct stat st {};
+        size_t capacidade = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+        texto_.reset(new char[capacidade + 1]);
+        ++capacidade;   // one more byte to see the end of the file in the same read
+        for (;;) {
+            if (tamanho_ == capacidade) {
+                std::unique_ptr<char[]> maior(new char[capacidade * 2]);
+                std::memcpy(maior.get(), texto_.get(), tamanho_);
+                texto_ = std::move(maior);
+                capacidade *= 2;
+            }
+            const ssize_t n = ::read(fd, texto_.get() + tamanho_, capacidade - tamanho_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                ::close(fd);
+                falhaLeitura();
+            }
+            if (n == 0) break;
+            tamanho_ += static_cast<size_t>(n);
+        }
+        ::close(fd);
+        base_ = texto_.get();
     }
 
     [[noreturn]] void falhaLeitura() const {
@@ -138,12 +133,10 @@ private:
 
     fs::path caminho_;
     std::string nome_;
-    std::ifstream in_;
-    std::unique_ptr<char[]> bloco_;
-    size_t ini_ = 0, fim_ = 0;
-    std::string resto_;
+    std::unique_ptr<char[]> texto_;
+    const char* base_ = nullptr;   // the text, also once it was handed over
+    size_t tamanho_ = 0, pos_ = 0;
     size_t total_ = 0;
-    size_t bytes_ = 0;
 };
 
 // Currency::fromDouble of a loaded quantity, without its decimal text in the common case: a double
@@ -259,8 +252,8 @@ void ConverterConvenio::carregarMestre(const fs::path& caminho) {
     ArquivoLinhas a(caminho, "Mestre");
     const size_t total = a.total();
     tela_.barraMaximo(static_cast<int>(total));
-    mestres_.texto.reserve(a.reserva(mestres_.tamanho));
-    regras_.reserve(a.reserva(mestres_.tamanho) / mestres_.tamanho);
+    mestres_.adotar(a.soltar(), total);
+    regras_.reserve(total);
     std::string_view linha;
     for (size_t n = 0; n < total && a.proxima(linha); ++n) {
         MestreAntigo m;
@@ -271,7 +264,7 @@ void ConverterConvenio::carregarMestre(const fs::path& caminho) {
         }
         m.ID = static_cast<int>(n + 1);
         aplicarRegraMestre(m, *fonte_);
-        mestres_.texto.append(linha);
+        mestres_.inicio.push_back(static_cast<size_t>(linha.data() - a.inicio()));
         regras_.push_back({std::move(m.CNPJCPF), std::move(m.IE), m.TipoAssinante});
         tela_.progresso(formatar(textoProgresso_, "Carregando arquivo Mestre - ", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
@@ -283,7 +276,7 @@ void ConverterConvenio::carregarDestinatario(const fs::path& caminho) {
     ArquivoLinhas a(caminho, "Destinatario");
     const size_t total = a.total();
     tela_.barraMaximo(static_cast<int>(total));
-    destinatarios_.texto.reserve(a.reserva(destinatarios_.tamanho));
+    destinatarios_.adotar(a.soltar(), total);
     std::string_view linha;
     for (size_t n = 0; n < total && a.proxima(linha); ++n) {
         DestinatarioAntigo d;
@@ -292,7 +285,7 @@ void ConverterConvenio::carregarDestinatario(const fs::path& caminho) {
         } catch (const std::exception& e) {
             erroLinha("Destinatario", caminho, n + 1, e);
         }
-        destinatarios_.texto.append(linha);
+        destinatarios_.inicio.push_back(static_cast<size_t>(linha.data() - a.inicio()));
         tela_.progresso(formatar(textoProgresso_, "Carregando arquivo Destinatario - ", n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
@@ -303,8 +296,8 @@ void ConverterConvenio::carregarItem(const fs::path& caminho) {
     ArquivoLinhas a(caminho, "Item");
     const size_t total = a.total();
     tela_.barraMaximo(static_cast<int>(total));
-    itens_.texto.reserve(a.reserva(itens_.tamanho));
-    numerosItens_.reserve(a.reserva(itens_.tamanho) / itens_.tamanho);
+    itens_.adotar(a.soltar(), total);
+    numerosItens_.reserve(total);
     std::string_view linha;
     for (size_t n = 0; n < total && a.proxima(linha); ++n) {
         ItemAntigo i;   // only the numbers are read here: the texts are read again when generating
@@ -313,7 +306,7 @@ void ConverterConvenio::carregarItem(const fs::path& caminho) {
         } catch (const std::exception& e) {
             erroLinha("Item", caminho, n + 1, e);
         }
-        itens_.texto.append(linha);
+        itens_.inicio.push_back(static_cast<size_t>(linha.data() - a.inicio()));
         numerosItens_.push_back({i.TipoAssinante, i.TipoUtilizacao, i.GrupoTensao, i.CFOP, i.Item,
                                  i.CodigoClassificacao, i.Emissao, i.Numero, i.QuantidadeContratada,
                                  i.QuantidadePrestada, i.Total, i.Desconto, i.Acrescimos, i.BCICMS, i.ICMS,

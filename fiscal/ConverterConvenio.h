@@ -154,15 +154,22 @@ private:
     void lerMestre(size_t k, MestreAntigo& m) const;
     void lerDestinatario(size_t k, DestinatarioAntigo& d) const;
 
-    // Lines of one file, all of the same length, back to back.
+    // Lines of one file, all of the same length: the file as read, and where each line checked
+    // so far starts.
     struct Linhas {
         size_t tamanho = 1;
-        std::string texto;
-        size_t size() const { return texto.size() / tamanho; }
-        std::string_view operator[](size_t k) const { return std::string_view(texto).substr(k * tamanho, tamanho); }
+        std::unique_ptr<char[]> texto;
+        std::vector<size_t> inicio;
+        size_t size() const { return inicio.size(); }
+        std::string_view operator[](size_t k) const { return std::string_view(texto.get() + inicio[k], tamanho); }
         void limpar(size_t novoTamanho) {
             tamanho = novoTamanho;
-            std::string().swap(texto);
+            texto.reset();
+            std::vector<size_t>().swap(inicio);
+        }
+        void adotar(std::unique_ptr<char[]> t, size_t linhas) {
+            texto = std::move(t);
+            inicio.reserve(linhas);
         }
     };
     // The numbers of an item line, read once at loading (every field of ItemAntigo that is not a text).
