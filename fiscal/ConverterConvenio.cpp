@@ -248,73 +248,55 @@ void ConverterConvenio::carregarOuFalhar(const fs::path& arquivoMestre) {
     tela_.repintar();
 }
 
-void ConverterConvenio::carregarMestre(const fs::path& caminho) {
-    ArquivoLinhas a(caminho, "Mestre");
+template <class Ler>
+void ConverterConvenio::carregarLinhas(Linhas& t, const fs::path& caminho, const char* nome, Ler&& ler) {
+    ArquivoLinhas a(caminho, nome);
     const size_t total = a.total();
     tela_.barraMaximo(static_cast<int>(total));
-    mestres_.adotar(a.soltar(), total);
-    regras_.reserve(total);
+    t.adotar(a.soltar(), total);
+    const std::string prefixo = std::string("Carregando arquivo ") + nome + " - ";
     std::string_view linha;
     for (size_t n = 0; n < total && a.proxima(linha); ++n) {
-        MestreAntigo m;
         try {
-            lerLinhaMestre(linha, m);
+            ler(linha, n);
         } catch (const std::exception& e) {
-            erroLinha("Mestre", caminho, n + 1, e);
+            erroLinha(nome, caminho, n + 1, e);
         }
-        m.ID = static_cast<int>(n + 1);
-        aplicarRegraMestre(m, *fonte_);
-        mestres_.inicio.push_back(static_cast<size_t>(linha.data() - a.inicio()));
-        regras_.push_back({std::move(m.CNPJCPF), std::move(m.IE), m.TipoAssinante});
-        tela_.progresso(formatar(textoProgresso_, "Carregando arquivo Mestre - ", n + 1, total));
+        t.inicio.push_back(static_cast<size_t>(linha.data() - a.inicio()));
+        tela_.progresso(formatar(textoProgresso_, prefixo, n + 1, total));
         tela_.barraPosicao(static_cast<int>(n + 1));
         tela_.repintar();
     }
+}
+
+void ConverterConvenio::carregarMestre(const fs::path& caminho) {
+    carregarLinhas(mestres_, caminho, "Mestre", [this](std::string_view linha, size_t n) {
+        if (n == 0) regras_.reserve(mestres_.inicio.capacity());   // room for every line
+        MestreAntigo m;
+        lerLinhaMestre(linha, m);
+        m.ID = static_cast<int>(n + 1);
+        aplicarRegraMestre(m, *fonte_);
+        regras_.push_back({std::move(m.CNPJCPF), std::move(m.IE), m.TipoAssinante});
+    });
 }
 
 void ConverterConvenio::carregarDestinatario(const fs::path& caminho) {
-    ArquivoLinhas a(caminho, "Destinatario");
-    const size_t total = a.total();
-    tela_.barraMaximo(static_cast<int>(total));
-    destinatarios_.adotar(a.soltar(), total);
-    std::string_view linha;
-    for (size_t n = 0; n < total && a.proxima(linha); ++n) {
+    carregarLinhas(destinatarios_, caminho, "Destinatario", [](std::string_view linha, size_t) {
         DestinatarioAntigo d;
-        try {
-            lerLinhaDestinatario(linha, d);
-        } catch (const std::exception& e) {
-            erroLinha("Destinatario", caminho, n + 1, e);
-        }
-        destinatarios_.inicio.push_back(static_cast<size_t>(linha.data() - a.inicio()));
-        tela_.progresso(formatar(textoProgresso_, "Carregando arquivo Destinatario - ", n + 1, total));
-        tela_.barraPosicao(static_cast<int>(n + 1));
-        tela_.repintar();
-    }
+        lerLinhaDestinatario(linha, d);
+    });
 }
 
 void ConverterConvenio::carregarItem(const fs::path& caminho) {
-    ArquivoLinhas a(caminho, "Item");
-    const size_t total = a.total();
-    tela_.barraMaximo(static_cast<int>(total));
-    itens_.adotar(a.soltar(), total);
-    numerosItens_.reserve(total);
-    std::string_view linha;
-    for (size_t n = 0; n < total && a.proxima(linha); ++n) {
+    carregarLinhas(itens_, caminho, "Item", [this](std::string_view linha, size_t n) {
+        if (n == 0) numerosItens_.reserve(itens_.inicio.capacity());   // room for every line
         ItemAntigo i;   // only the numbers are read here: the texts are read again when generating
-        try {
-            lerNumerosLinhaItem(linha, i);
-        } catch (const std::exception& e) {
-            erroLinha("Item", caminho, n + 1, e);
-        }
-        itens_.inicio.push_back(static_cast<size_t>(linha.data() - a.inicio()));
+        lerNumerosLinhaItem(linha, i);
         numerosItens_.push_back({i.TipoAssinante, i.TipoUtilizacao, i.GrupoTensao, i.CFOP, i.Item,
                                  i.CodigoClassificacao, i.Emissao, i.Numero, i.QuantidadeContratada,
                                  i.QuantidadePrestada, i.Total, i.Desconto, i.Acrescimos, i.BCICMS, i.ICMS,
                                  i.OperacoesIsentas, i.OutrosValores, i.AliquotaICMS});
-        tela_.progresso(formatar(textoProgresso_, "Carregando arquivo Item - ", n + 1, total));
-        tela_.barraPosicao(static_cast<int>(n + 1));
-        tela_.repintar();
-    }
+    });
 }
 
 // ---- loaded rows ----

@@ -140,6 +140,11 @@ public:
     std::vector<std::filesystem::path> arquivosGerados() const;
 
 private:
+    struct Linhas;
+    // Reads a file into t, showing the progress: each line that ler(linha, n) accepts is kept, and
+    // what ler throws stops the loading with the file, line and reason.
+    template <class Ler>
+    void carregarLinhas(Linhas& t, const std::filesystem::path& caminho, const char* nome, Ler&& ler);
     void carregarMestre(const std::filesystem::path& caminho);
     void carregarDestinatario(const std::filesystem::path& caminho);
     void carregarItem(const std::filesystem::path& caminho);
