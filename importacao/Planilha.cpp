@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
 
 #include "importacao/Canal.h"
@@ -209,9 +210,6 @@ std::unique_ptr<Leitor> lerFluxo(std::FILE* fluxo, const std::string& arquivo) {
 
 namespace {
 
-// Limits of the reader process.
-constexpr rlim_t kSegundosProcessador = 300;
-constexpr rlim_t kMemoria = rlim_t(2) << 30;
 constexpr long long kMaxFluxo = 4LL << 30;   // bytes of stream taken from it
 
 void limitar(int recurso, rlim_t valor) {
@@ -232,10 +230,14 @@ void limitar(int recurso, rlim_t valor) {
 
 }  // namespace
 
-std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo) {
+std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo) { return abrirPlanilha(arquivo, OpcoesLeitor()); }
+
+std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo, const OpcoesLeitor& opcoes) {
     if (!std::ifstream(arquivo, std::ios::binary))
         throw FileError(W("O arquivo ") + nomeArquivo(arquivo) + W(" não foi encontrado ou não pode ser lido."));
-    const std::string exe = caminhoLeitor();
+    const std::string exe = opcoes.executavel.empty() ? caminhoLeitor() : opcoes.executavel;
+    const rlim_t segundos = rlim_t(std::max(1L, opcoes.segundosProcessador));
+    const rlim_t memoria = rlim_t(std::max(1LL << 20, opcoes.memoria));
     std::FILE* fluxo = std::tmpfile();
     if (!fluxo) throw FileError(W("Não foi possível criar o arquivo temporário para ler ") + nomeArquivo(arquivo) + ".");
     struct Fecha {
@@ -258,11 +260,11 @@ std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo) {
             ::dup2(nulo, 2);
         }
         ::dup2(canos[1], 1);
-        limitar(RLIMIT_CPU, kSegundosProcessador);
+        limitar(RLIMIT_CPU, segundos);
         limitar(RLIMIT_CORE, 0);
         limitar(RLIMIT_FSIZE, 0);
 #ifndef MK_COM_ASAN
-        limitar(RLIMIT_AS, kMemoria);
+        limitar(RLIMIT_AS, memoria);
 #endif
         ::execv(exe.c_str(), argv.data());
         ::_exit(127);

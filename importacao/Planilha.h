@@ -49,6 +49,13 @@ protected:
 // file, and no row has been given. `arquivo` is a path of the system (UTF-8).
 std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo);
 
+struct OpcoesLeitor {
+    std::string executavel;                      // empty: caminhoLeitor()
+    long segundosProcessador = 300;
+    long long memoria = 2LL << 30;               // address space of the process, bytes
+};
+std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo, const OpcoesLeitor& opcoes);
+
 // The reader process's stream of a workbook, whole, in `fluxo` (owned from then on; read from its
 // start). A broken stream or a refusal throws mk::FileError as abrirPlanilha does.
 std::unique_ptr<Leitor> lerFluxo(std::FILE* fluxo, const std::string& arquivo);

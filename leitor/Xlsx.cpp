@@ -240,7 +240,7 @@ protected:
             uint32_t n = linha_ + 1;
             if (const char* r = atributo(atts, "r")) {
                 n = 0;
-                if (!referencia(r, coluna_, n) || coluna_ != 0 || n == 0) danificado(arquivo_, "número de linha inválido");
+                if (!referencia(r, coluna_, n) || coluna_ != 0 || n == 0) danificado(arquivo_, "número de linha inválido ou além do limite");
             }
             if (n <= linha_ || n > canal::kMaxLinhas) danificado(arquivo_, "linhas fora de ordem ou além do limite");
             linha_ = n;
