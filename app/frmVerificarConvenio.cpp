@@ -65,6 +65,7 @@ void TfrmVerificarConvenio::btnVerificarClick() {
         const conv115::ResultadoVerificacao r = conv115::VerificarEntrega(QFile::encodeName(edtArquivo->text()).toStdString());
         for (const conv115::Problema& p : r.problemas)
             linhas_->rows().push_back({p.arquivo, std::to_string(p.linha), std::to_string(p.coluna), p.mensagem});
+        if (r.problemasOmitidos > 0) linhas_->rows().push_back({"", "", "", conv115::LinhaOmitidos(r)});
         grdProblemas->reload();
         const std::string resumo = conv115::ResumoVerificacao(r);
         lblResumo->setText(toQ(resumo));
