@@ -526,6 +526,13 @@ Value Dataset::lookupValue(const std::string& keyField, const Value& key, const 
     return {};
 }
 
+const Value& Dataset::rowValue(int recNo, int fieldIndex) const {
+    if (state_ == DatasetState::Inactive || recNo < 1 || recNo > recordCount() || fieldIndex < 0 ||
+        fieldIndex >= nVisible_ + nCalc_)
+        return nullValue();
+    return rows_[size_t(recNo - 1)][size_t(fieldIndex)];
+}
+
 // ---- fields
 
 int Dataset::fieldIndex(const std::string& name) const {
@@ -806,6 +813,49 @@ bool Dataset::deleteRecord() {
     if (afterDelete) afterDelete(*this);
     scrolled();
     return true;
+}
+
+// ---------------------------------------------------------------- DetailsUnlinked
+
+DetailsUnlinked::DetailsUnlinked(Dataset& master) : master_(master) {
+    const std::vector<Dataset*> details = master.details();
+    for (Dataset* d : details) {
+        entries_.push_back({d, d->masterFields(), false, d->active()});
+        d->setMaster(nullptr, {});
+    }
+}
+
+DetailsUnlinked::~DetailsUnlinked() {
+    for (Entry& e : entries_)
+        if (!e.linked) e.ds->setMaster(&master_, e.fields);
+    for (Entry& e : entries_) {
+        if (e.linked || !e.reopen) continue;
+        try {
+            e.ds->checkBrowseMode();
+            e.ds->open();
+        } catch (...) {
+            // a destructor does not throw: the detail stays as it was
+        }
+    }
+}
+
+void DetailsUnlinked::link(Dataset& detail) {
+    for (Entry& e : entries_) {
+        if (e.ds != &detail || e.linked) continue;
+        detail.setMaster(&master_, e.fields);
+        e.linked = true;
+        detail.checkBrowseMode();
+        detail.open();
+    }
+}
+
+void DetailsUnlinked::unlink(Dataset& detail) {
+    for (Entry& e : entries_) {
+        if (e.ds != &detail || !e.linked) continue;
+        e.reopen = e.reopen || detail.active();
+        detail.setMaster(nullptr, {});
+        e.linked = false;
+    }
 }
 
 }  // namespace mk
