@@ -177,7 +177,15 @@ void TmstMaster::setVisible(bool visible) {
 }
 
 void TmstMaster::ajustarTamanho() {
-    redimensionavel_ = findChild<QAbstractItemView*>() || findChild<QPlainTextEdit*>() || findChild<QTextEdit*>();
+    // A grid, a list or a log of the window itself (not the list of a combo's or a date's popup).
+    redimensionavel_ = false;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->window() != this) continue;
+        if (qobject_cast<QAbstractItemView*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)) {
+            redimensionavel_ = true;
+            break;
+        }
+    }
     if (layout()) layout()->activate();
     QSize tamanho = sizeHint();
     if (QScreen* tela = screen()) tamanho = tamanho.boundedTo(espacoUtil(tela->availableGeometry()));

@@ -46,8 +46,9 @@ bool controle(const QWidget* w) {
 
 // The widget a grid or log of the window is (the first one found).
 QWidget* areaDeDados(QWidget* w) {
-    if (auto* v = w->findChild<QAbstractItemView*>()) return v;
-    return w->findChild<QPlainTextEdit*>();
+    for (QWidget* c : w->findChildren<QWidget*>())
+        if (c->window() == w && (qobject_cast<QAbstractItemView*>(c) || qobject_cast<QPlainTextEdit*>(c))) return c;
+    return nullptr;
 }
 
 }  // namespace
@@ -114,7 +115,7 @@ private slots:
                      qPrintable(QString("%1x%2 at %3,%4").arg(w->frameGeometry().width()).arg(w->frameGeometry().height())
                                     .arg(w->frameGeometry().x()).arg(w->frameGeometry().y())));
             for (QWidget* c : w->findChildren<QWidget*>()) {
-                if (!controle(c) || !c->isVisibleTo(w)) continue;
+                if (!controle(c) || c->window() != w || !c->isVisibleTo(w)) continue;
                 const QRect r(c->mapTo(w, QPoint(0, 0)), c->size());
                 QVERIFY2(w->rect().contains(r), qPrintable(c->objectName() + " is outside the window"));
             }
