@@ -1,4 +1,5 @@
 // marrowkite-cli: the maintenance tools from the command line.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "cli/TerminalFrontEnd.h"
 #include "db/AppVerInfo.h"
 #include "db/Plataforma.h"
+#include "db/TextoErro.h"
 #include "util/Text.h"
 
 namespace {
@@ -27,10 +29,13 @@ void uso(const mk::cli::CommandContext& ctx)
     ctx.out(W("  --backup      faz um backup do banco antes de um comando que grava (sem backup, o comando não roda)"));
     ctx.out("");
     ctx.out("Comandos:");
+    // The descriptions start in one column, two blanks after the longest name.
+    size_t largura = 0;
+    for (const auto& c : mk::cli::commands())
+        largura = std::max(largura, std::string(c.name).size());
     for (const auto& c : mk::cli::commands()) {
         std::string nome = c.name;
-        if (nome.size() < 22)
-            nome.resize(22, ' ');
+        nome.resize(largura + 2, ' ');
         std::cout << "  " << nome << c.summary << '\n';
     }
     std::cout.flush();
@@ -137,7 +142,7 @@ int main(int argc, char** argv)
             codigo = mk::utf8ToWin1252(*senha);
         return executarComBanco(*comando, ctx, codigo);
     } catch (const std::exception& e) {
-        fe.showMessage(mk::BoxKind::Plain, e.what());
+        fe.showMessage(mk::BoxKind::Plain, mk::textoDoErro(e));
         return 1;
     }
 }

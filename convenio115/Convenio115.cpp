@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/ErroSistema.h"
 #include "convenio115/Campos.h"
 #include "convenio115/Documentos.h"
 #include "util/Errors.h"
@@ -481,7 +482,7 @@ namespace {
 
 std::string erroArquivo(const std::string& caminho, int erro)
 {
-    return W("Não foi possível gravar o arquivo ") + caminho + ": " + std::strerror(erro);
+    return W("Não foi possível gravar o arquivo ") + caminho + ": " + erroSistema(erro);
 }
 
 // A block of one file: records, each followed by room for its 32-digit code and CR LF.

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "util/ErroSistema.h"
 #include "convenio115/Documentos.h"
 #include "util/Errors.h"
 #include "util/Text.h"
@@ -376,7 +377,7 @@ ResultadoVerificacao VerificarEntrega(const std::string& caminhoMestre)
                         W(" não é o de um arquivo mestre do Convênio 115 (como RJ0011612NM.001)"));
     Linhas arquivo;
     if (!arquivo.abrir(caminhoMestre))
-        throw FileError(W("Não foi possível ler o arquivo ") + caminhoMestre + ": " + std::strerror(errno));
+        throw FileError(W("Não foi possível ler o arquivo ") + caminhoMestre + ": " + erroSistema(errno));
 
     Anotacoes problema(r);
     std::vector<Problema> daLinha;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/ErroSistema.h"
 #include "db/Connection.h"
 #include "util/Text.h"
 
@@ -26,8 +27,6 @@ IMaster* master() { return fb_get_master_interface(); }
 // Marker of the start of a relation's data in the stream: record type, name attribute, length.
 constexpr unsigned char kDadosTabela = 8;
 constexpr unsigned char kNomeTabela = 1;
-
-std::string erroSistema(int erro) { return std::strerror(erro); }
 
 std::string doisDigitos(int v)
 {
@@ -262,7 +261,7 @@ std::string BackupBanco::executar(const OrigemBackup& origem, const std::string&
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec)
-        throw FileError(W("Não foi possível criar a pasta do backup ") + dir + ": " + ec.message());
+        throw FileError(W("Não foi possível criar a pasta do backup ") + dir + ": " + erroSistema(ec));
 
     Execucao ex;
     const std::string destino = dir + nomeArquivo(origem.banco, quando);

@@ -14,6 +14,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include "util/ErroSistema.h"
 #include "util/Text.h"
 
 namespace mk {
@@ -164,7 +165,7 @@ Settings Settings::load(const std::string& caminho, Ambiente ambiente)
         if (errno == ENOENT)
             return s;
         throw SettingsError(W("Não foi possível ler o arquivo de configurações ") + caminhoMensagem(caminho) +
-                            ": " + std::strerror(errno));
+                            ": " + erroSistema(errno));
     }
     if (!S_ISREG(st.st_mode))
         throw SettingsError(W("O arquivo de configurações ") + caminhoMensagem(caminho) +
@@ -325,7 +326,7 @@ void Settings::save(const std::string& caminho) const
     ::unlink(temporario.c_str());
     const int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     auto falha = [&](const std::string& acao) {
-        const std::string erro = std::strerror(errno);
+        const std::string erro = erroSistema(errno);
         ::unlink(temporario.c_str());
         return SettingsError(W("Não foi possível ") + W(acao) + W(" o arquivo de configurações ") +
                              caminhoMensagem(caminho) + ": " + erro);

@@ -270,4 +270,10 @@ void VerificarNotas::acharData() {
     }
 }
 
+std::string VerificarNotas::linhaFinal(bool chegouAoFim) const {
+    if (chegouAoFim) return W("Verificação concluída: todas as notas conferidas até o último assinante.");
+    return W("Verificação parada no assinante ") + parada_.cdCliente + ", nota " + std::to_string(parada_.idNota) +
+           ": " + parada_.checagem + W(" não confere; corrija a nota e pressione Iniciar para continuar.");
+}
+
 }  // namespace mk

@@ -36,6 +36,8 @@ public:
     bool iniciar(const std::string& codigo);
     bool running() const { return running_; }
     const Parada& parada() const { return parada_; }
+    // Last line of a walk: it reached the end, or where it stopped and why.
+    std::string linhaFinal(bool chegouAoFim) const;
     // The code of the subscriber being checked (what the walk writes into edtCodigo).
     const std::string& codigo() const { return codigo_; }
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/ErroSistema.h"
 #include "db/Plataforma.h"
 #include "util/Errors.h"
 #include "util/Md5.h"
@@ -50,7 +51,7 @@ std::string unescape(const std::string& s) {
 }
 
 [[noreturn]] void fileError(const std::string& what, const std::string& path) {
-    throw FileError(what + " " + path + ": " + std::strerror(errno));
+    throw FileError(what + " " + path + ": " + erroSistema(errno));
 }
 
 }  // namespace
@@ -107,7 +108,7 @@ void StagingStore::save() const {
     const std::filesystem::path target(path_);
     std::filesystem::create_directories(target.parent_path(), ec);
     if (ec) throw FileError("N\xE3o foi poss\xEDvel criar a pasta " + target.parent_path().string() + ": " +
-                            ec.message());
+                            erroSistema(ec));
 
     std::ostringstream text;
     text << kHeader << '\n' << "BD " << escape(bancoDados_) << '\n';
