@@ -582,6 +582,22 @@ TEST(Convenio115, FilesAreNotReadableByOthers)
     }
 }
 
+// A link planted at a final name is replaced, never written through.
+TEST(Convenio115, LinkAtAFinalNameIsReplacedNotFollowed)
+{
+    PastaTemporaria pasta, fora;
+    TConvenio115 c;
+    prepararComponente(c, pasta.str(), 2017, 1);
+    notaCompleta(c);
+    const fs::path alvo = fora.caminho() / "alvo";
+    gravarArquivo(alvo, "intacto");
+    fs::create_symlink(alvo, pasta.caminho() / c.NomeArquivoMestre());
+    c.Gerar();
+    EXPECT_EQ(lerArquivo(alvo), "intacto");
+    EXPECT_FALSE(fs::is_symlink(pasta.caminho() / c.NomeArquivoMestre()));
+    EXPECT_EQ(lerEntrega(c, pasta).mestre.size(), 1u);
+}
+
 // The names begin with the state code, which may come from a delivery's control file: only the
 // 27 codes are taken, and anything else is refused before a file is created.
 TEST(Convenio115, OnlyStateCodesNameTheFiles)

@@ -171,6 +171,17 @@ TEST(Backup, OnlyItsOwnerCanReadTheFile)
     }
     // The folders above a new one are the owner's too.
     EXPECT_EQ(test::modo(dir.path() + "nova022"), 0700);
+
+    // A link planted at the final name is replaced, not written through.
+    const std::string alvo = dir.path() + "alvo";
+    std::ofstream(alvo) << "intacto";
+    const std::string pasta = dir.path() + "comlink/";
+    fs::create_directories(pasta);
+    fs::create_symlink(alvo, pasta + BackupBanco::nomeArquivo(banco, DateTime::ofDate(2026, 3, 9, 12)));
+    const std::string arquivo = fazer({banco, "SYSDBA", ""}, pasta).arquivo;
+    EXPECT_EQ(test::readFile(alvo), "intacto");
+    EXPECT_FALSE(fs::is_symlink(arquivo));
+    EXPECT_EQ(test::modo(arquivo), 0600);
 }
 
 TEST(Backup, CancelledBackupLeavesNoFile)
