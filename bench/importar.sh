@@ -47,7 +47,7 @@ awk '/^UPDATE SIS_CODIGOS/ { pula = 2 } pula > 0 { pula--; next } { print }' "$W
     sed 's/VALUES (2/VALUES (3/' > "$WORK/insert.sql"
 echo "Arquivos: $N linhas; a.xls $(stat -c %s "$WORK/a.xls") bytes, a.txt $(stat -c %s "$WORK/a.txt") bytes"
 
-cli() { ( cd "$WORK" && /usr/bin/time -f '%M' -o "$WORK/rss" "$CLI" --dir "$WORK" --senha 13572468 "$@" ) >"$WORK/out" 2>"$WORK/err"; }
+cli() { ( cd "$WORK" && /usr/bin/time -f '%M' -o "$WORK/rss" env MARROWKITE_SENHA=13572468 "$CLI" --dir "$WORK" "$@" ) >"$WORK/out" 2>"$WORK/err"; }
 
 t0=$(agora)
 cli importar-atendimentos "$WORK/a.xls" || { echo "importar-atendimentos failed"; tail "$WORK/out" "$WORK/err"; exit 1; }

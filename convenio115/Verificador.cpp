@@ -200,7 +200,7 @@ public:
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                throw FileError(W("Erro ao ler o arquivo: ") + std::strerror(errno));
+                throw FileError(W("Erro ao ler o arquivo: ") + erroSistema(errno));
             }
             if (n == 0)
                 eof_ = true;
