@@ -1,6 +1,7 @@
 #include "db/Dataset.h"
 
 #include <algorithm>
+#include <iterator>
 #include <firebird/Interface.h>
 #include "util/Errors.h"
 #include "util/Text.h"
@@ -331,8 +332,18 @@ bool Dataset::open() {
         c.name = n;
         c.calc = true;
         cols_.insert(cols_.begin() + nVisible_ + nCalc_, c);
-        for (auto& row : rows_) row.insert(row.begin() + nVisible_ + nCalc_, Value());
         ++nCalc_;
+    }
+    // each row made again at its exact size (an insert into a full row would double its capacity)
+    if (nCalc_ > 0) {
+        for (auto& row : rows_) {
+            std::vector<Value> r;
+            r.reserve(cols_.size());
+            std::move(row.begin(), row.begin() + nVisible_, std::back_inserter(r));
+            r.resize(size_t(nVisible_ + nCalc_));
+            std::move(row.begin() + nVisible_, row.end(), std::back_inserter(r));
+            row = std::move(r);
+        }
     }
     state_ = DatasetState::Browse;
     if (onCalcFields)
