@@ -2,6 +2,7 @@
 // the first writing step of a run, and the Convênio 115 checking window.
 #include <QAction>
 #include <QLabel>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>

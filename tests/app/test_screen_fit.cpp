@@ -115,7 +115,10 @@ private slots:
                      qPrintable(QString("%1x%2 at %3,%4").arg(w->frameGeometry().width()).arg(w->frameGeometry().height())
                                     .arg(w->frameGeometry().x()).arg(w->frameGeometry().y())));
             for (QWidget* c : w->findChildren<QWidget*>()) {
-                if (!controle(c) || c->window() != w || !c->isVisibleTo(w)) continue;
+                // The window's own named controls (not the inner parts of a grid or a combo).
+                if (!controle(c) || c->objectName().isEmpty() || c->objectName().startsWith("qt_") ||
+                    c->window() != w || !c->isVisibleTo(w))
+                    continue;
                 const QRect r(c->mapTo(w, QPoint(0, 0)), c->size());
                 QVERIFY2(w->rect().contains(r), qPrintable(c->objectName() + " is outside the window"));
             }

@@ -201,6 +201,10 @@ has "unknown command" err "Comando desconhecido: nada"
 run "help" 0 --ajuda
 has "help" out "configurar"
 has "help" out "info"
+# The descriptions start in one column: every command line has its name, then blanks up to it.
+col=$(awk '/^Comandos:/ { c = 1; next } c && match($0, /^  [a-z0-9-]+ +/) { print RLENGTH }' "$WORK/out" | sort -u)
+[ "$(printf '%s\n' "$col" | wc -l)" = 1 ] || fail "help: the descriptions do not start in one column ($(echo $col))"
+grep -qE '^  acertar-datas-atendimentos  +[^ ]' "$WORK/out" || fail "help: the longest name runs into its description"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
