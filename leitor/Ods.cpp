@@ -109,14 +109,20 @@ protected:
 
     void texto(const char* s, int n) override {
         if (!emParagrafo_ || ignorar_ > 0) return;
-        for (int i = 0; i < n; ++i) {
-            if (ehEspaco(s[i])) {
-                if (!espacoAnterior_) texto_ += ' ';
-                espacoAnterior_ = true;
-            } else {
-                texto_ += s[i];
+        int i = 0;
+        while (i < n) {
+            int j = i;
+            while (j < n && !ehEspaco(s[j])) ++j;
+            if (j > i) {
+                texto_.append(s + i, size_t(j - i));
                 espacoAnterior_ = false;
             }
+            if (j < n) {
+                if (!espacoAnterior_) texto_ += ' ';
+                espacoAnterior_ = true;
+                ++j;
+            }
+            i = j;
         }
         limitarTexto();
     }
