@@ -2,7 +2,7 @@
 #include "fuzz_planilha_xml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
-    static const std::string arquivo = fuzz::temporario("/tmp/mk_fuzz_ods_XXXXXX");
+    static const std::string arquivo = fuzz::temporario("/dev/shm/mk_fuzz_ods_XXXXXX");
     fuzz::gravarZip(arquivo, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
                               {"content.xml", std::string(reinterpret_cast<const char*>(dados), tamanho)}});
     fuzz::lerComoOPrograma(arquivo, mk::leitor::lerOds);

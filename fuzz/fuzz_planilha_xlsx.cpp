@@ -2,7 +2,7 @@
 #include "fuzz_planilha_xml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
-    static const std::string arquivo = fuzz::temporario("/tmp/mk_fuzz_xlsx_XXXXXX");
+    static const std::string arquivo = fuzz::temporario("/dev/shm/mk_fuzz_xlsx_XXXXXX");
     const auto p = fuzz::partes(dados, tamanho, 4);
     fuzz::gravarZip(arquivo,
                     {{"[Content_Types].xml", "<Types/>"},

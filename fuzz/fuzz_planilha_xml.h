@@ -44,6 +44,7 @@ inline void gravarZip(const std::string& arquivo, const std::vector<std::pair<st
     zip_close(z);
 }
 
+// In memory (/dev/shm): the package is written and read once per input.
 inline std::string temporario(const char* modelo) {
     std::string nome = modelo;
     const int fd = mkstemp(nome.data());
@@ -53,9 +54,8 @@ inline std::string temporario(const char* modelo) {
 
 template <class Ler>
 void lerComoOPrograma(const std::string& arquivo, Ler ler) {
-    std::FILE* fluxo = std::tmpfile();
-    if (!fluxo) return;
-    mk::importacao::canal::Escritor saida([&](std::string_view s) { std::fwrite(s.data(), 1, s.size(), fluxo); });
+    std::string bytes;
+    mk::importacao::canal::Escritor saida([&](std::string_view s) { bytes += s; });
     try {
         ler(arquivo, saida);
         saida.fim();
@@ -63,7 +63,8 @@ void lerComoOPrograma(const std::string& arquivo, Ler ler) {
         saida.falha(e.what());
     }
     saida.descarregar();
-    std::fflush(fluxo);
+    std::FILE* fluxo = fmemopen(bytes.data(), bytes.size(), "r");
+    if (!fluxo) return;
     try {
         auto leitor = mk::importacao::lerFluxo(fluxo, arquivo);
         std::vector<mk::importacao::Celula> celulas;
