@@ -148,7 +148,8 @@ private:
 
     void fimCelula() {
         Celula c;
-        if (!coberta_) {
+        const uint32_t limite = largura_ ? largura_ : canal::kMaxColunas;
+        if (!coberta_ && coluna_ < limite) {   // cells after the last header are not read
             if (tipo_ == "float" || tipo_ == "percentage" || tipo_ == "currency") {
                 double v = 0;
                 const std::string t = trim(valor_);
@@ -171,7 +172,6 @@ private:
                 c = Celula::deTexto(textoCelula(texto_, false));
             }
         }
-        const uint32_t limite = largura_ ? largura_ : canal::kMaxColunas;
         if (!c.vazia()) {
             if (coluna_ + repColunas_ > canal::kMaxColunas) danificado(arquivo_, "as dimensões da planilha são absurdas");
             const uint32_t ate = std::min(coluna_ + repColunas_, limite);
