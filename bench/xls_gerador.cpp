@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
             for (int c = 0; c < colunas; ++c) {
                 switch (c % 4) {
                 case 0: l.push_back(xlsNumero(i)); break;
-                case 1: l.push_back(xlsTexto("Texto " + std::to_string(i % 5000) + " da coluna " + std::to_string(c), true)); break;
+                case 1: l.push_back(xlsTexto("Texto " + std::to_string(i % 5000) + " da coluna " + std::to_string(c))); break;
                 case 2: l.push_back(xlsDataHora(DateTime::ofDate(2009, 1, 1, i % 24, i % 60, c).addDays(i % 3650))); break;
                 default: l.push_back(xlsNumero(i * 1.25 + c)); break;
                 }

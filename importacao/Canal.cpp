@@ -75,7 +75,7 @@ void Escritor::descarregar() {
 void LeitorCanal::quebrado() const { throw FileError(danificado_); }
 
 void LeitorCanal::bytes(void* p, size_t n) {
-    if (n && std::fread(p, 1, n, f_) != n) quebrado();
+    if (n && ::fread_unlocked(p, 1, n, f_) != n) quebrado();   // one reader of the stream
 }
 
 uint32_t LeitorCanal::u32() {
@@ -93,7 +93,7 @@ std::string LeitorCanal::texto() {
 }
 
 bool LeitorCanal::ler(Registro& r) {
-    const int m = std::fgetc(f_);
+    const int m = ::getc_unlocked(f_);
     if (m == EOF) return false;
     r.marca = Marca(m);
     switch (r.marca) {
@@ -103,7 +103,7 @@ bool LeitorCanal::ler(Registro& r) {
         if (r.numero == 0 || r.numero > kMaxLinhas || n == 0 || n > kMaxColunas) quebrado();
         r.celulas.resize(n);
         for (Celula& c : r.celulas) {
-            const int t = std::fgetc(f_);
+            const int t = ::getc_unlocked(f_);
             switch (t) {
             case kVazia: c = Celula(); break;
             case kTexto: c = Celula::deTexto(texto()); break;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -233,10 +234,16 @@ void limitar(int recurso, rlim_t valor) {
 std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo) { return abrirPlanilha(arquivo, OpcoesLeitor()); }
 
 std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo, const OpcoesLeitor& opcoes) {
+    struct stat st;
+    if (::stat(arquivo.c_str(), &st) != 0)
+        throw FileError(W("O arquivo ") + nomeArquivo(arquivo) + W(" não foi encontrado ou não pode ser lido."));
+    if (!S_ISREG(st.st_mode))   // a folder, a device, a pipe that would never end
+        throw FileError(W("O arquivo ") + nomeArquivo(arquivo) + W(" não é uma planilha do Excel (.xls, .xlsx) nem do OpenDocument (.ods)."));
     if (!std::ifstream(arquivo, std::ios::binary))
         throw FileError(W("O arquivo ") + nomeArquivo(arquivo) + W(" não foi encontrado ou não pode ser lido."));
     const std::string exe = opcoes.executavel.empty() ? caminhoLeitor() : opcoes.executavel;
     const rlim_t segundos = rlim_t(std::max(1L, opcoes.segundosProcessador));
+    const unsigned relogio = unsigned(std::max(1L, opcoes.segundosRelogio));
     const rlim_t memoria = rlim_t(std::max(1LL << 20, opcoes.memoria));
     std::FILE* fluxo = std::tmpfile();
     if (!fluxo) throw FileError(W("Não foi possível criar o arquivo temporário para ler ") + nomeArquivo(arquivo) + ".");
@@ -261,6 +268,7 @@ std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo, const OpcoesLe
         }
         ::dup2(canos[1], 1);
         limitar(RLIMIT_CPU, segundos);
+        ::alarm(relogio);   // kept across exec
         limitar(RLIMIT_CORE, 0);
         limitar(RLIMIT_FSIZE, 0);
 #ifndef MK_COM_ASAN
@@ -303,7 +311,8 @@ std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo, const OpcoesLe
     if (excesso) throw FileError(mensagemDanificado(arquivo, W(": o conteúdo excede o tamanho aceito.")));
     if (WIFEXITED(estado) && WEXITSTATUS(estado) == 127)
         throw FileError(W("O leitor de planilhas (") + utf8ToWin1252(exe) + W(") não pôde ser executado."));
-    if (WIFSIGNALED(estado) && (WTERMSIG(estado) == SIGXCPU || WTERMSIG(estado) == SIGKILL))
+    if (WIFSIGNALED(estado) &&
+        (WTERMSIG(estado) == SIGXCPU || WTERMSIG(estado) == SIGKILL || WTERMSIG(estado) == SIGALRM))
         throw FileError(mensagemDanificado(arquivo, W(": a leitura excedeu o limite de tempo ou de memória.")));
     if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
         throw FileError(mensagemDanificado(arquivo, W(": a leitura foi interrompida.")));

@@ -52,6 +52,7 @@ std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo);
 struct OpcoesLeitor {
     std::string executavel;                      // empty: caminhoLeitor()
     long segundosProcessador = 300;
+    long segundosRelogio = 1200;                 // a reader that waits (never on processor) ends too
     long long memoria = 2LL << 30;               // address space of the process, bytes
 };
 std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo, const OpcoesLeitor& opcoes);

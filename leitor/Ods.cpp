@@ -109,14 +109,20 @@ protected:
 
     void texto(const char* s, int n) override {
         if (!emParagrafo_ || ignorar_ > 0) return;
-        for (int i = 0; i < n; ++i) {
-            if (ehEspaco(s[i])) {
-                if (!espacoAnterior_) texto_ += ' ';
-                espacoAnterior_ = true;
-            } else {
-                texto_ += s[i];
+        int i = 0;
+        while (i < n) {
+            int j = i;
+            while (j < n && !ehEspaco(s[j])) ++j;
+            if (j > i) {
+                texto_.append(s + i, size_t(j - i));
                 espacoAnterior_ = false;
             }
+            if (j < n) {
+                if (!espacoAnterior_) texto_ += ' ';
+                espacoAnterior_ = true;
+                ++j;
+            }
+            i = j;
         }
         limitarTexto();
     }
@@ -142,7 +148,8 @@ private:
 
     void fimCelula() {
         Celula c;
-        if (!coberta_) {
+        const uint32_t limite = largura_ ? largura_ : canal::kMaxColunas;
+        if (!coberta_ && coluna_ < limite) {   // cells after the last header are not read
             if (tipo_ == "float" || tipo_ == "percentage" || tipo_ == "currency") {
                 double v = 0;
                 const std::string t = trim(valor_);
@@ -165,7 +172,6 @@ private:
                 c = Celula::deTexto(textoCelula(texto_, false));
             }
         }
-        const uint32_t limite = largura_ ? largura_ : canal::kMaxColunas;
         if (!c.vazia()) {
             if (coluna_ + repColunas_ > canal::kMaxColunas) danificado(arquivo_, "as dimensões da planilha são absurdas");
             const uint32_t ate = std::min(coluna_ + repColunas_, limite);

@@ -81,12 +81,12 @@ void Pacote::analisar(const std::string& parte, Xml& xml, uint64_t limite) const
 }
 
 const char* local(const char* nome) {
-    const char* s = std::strrchr(nome, '|');
+    const char* s = std::strrchr(nome, ':');
     return s ? s + 1 : nome;
 }
 
 Xml::Xml() {
-    XML_Parser p = XML_ParserCreateNS(nullptr, '|');
+    XML_Parser p = XML_ParserCreate(nullptr);   // names compared without their prefix
     if (!p) throw std::bad_alloc();
     p_ = p;
     XML_SetUserData(p, this);

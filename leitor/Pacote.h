@@ -35,7 +35,7 @@ private:
     zip_t* z_ = nullptr;
 };
 
-// Streaming XML parser over expat. Names come without their namespace prefix (local names).
+// Streaming XML parser over expat. Names come without their prefix (local names).
 class Xml {
 public:
     Xml();

@@ -324,6 +324,17 @@ TEST(LeitorXlsxOds, HostileOrDamagedWorkbooksAreRefusedWithNothingRead) {
             EXPECT_NE(m.find(arq), std::string::npos) << m;
         }
     }
+    // a folder and a named pipe (whose reading would never end) are no workbooks
+    const std::string cano = dir.path() + "cano.xlsx";
+    ASSERT_EQ(::mkfifo(cano.c_str(), 0600), 0);
+    for (const std::string& arq : {dir.path(), cano}) {
+        try {
+            importacao::abrirPlanilha(arq);
+            ADD_FAILURE() << arq << " was opened";
+        } catch (const FileError& e) {
+            EXPECT_NE(win1252ToUtf8(e.what()).find("não é uma planilha"), std::string::npos) << e.what();
+        }
+    }
 }
 
 // Fake reader processes: shell scripts standing for a reader that crashes, loops, or writes a
@@ -358,6 +369,7 @@ TEST(ProcessoLeitor, CrashLimitOrBrokenStreamIsDamagedWithNoRowGiven) {
     const std::vector<Caso> casos = {
         {"quebra", "cat " + d + "linhas.bin; kill -SEGV $$", "danificado e não pode ser lido: a leitura foi interrompida"},
         {"laco", "while :; do :; done", "limite de tempo ou de memória"},
+        {"espera", "exec sleep 60", "limite de tempo ou de memória"},
         {"sem-fim", "cat " + d + "linhas.bin", "danificado"},
         {"lixo", "printf 'L\\001\\000\\000\\000\\377\\377\\377\\377'; printf Z", "danificado"},
         {"depois-do-fim", "cat " + d + "fim.bin; printf Z", "danificado"},
@@ -371,6 +383,7 @@ TEST(ProcessoLeitor, CrashLimitOrBrokenStreamIsDamagedWithNoRowGiven) {
         importacao::OpcoesLeitor op;
         op.executavel = exe;
         op.segundosProcessador = 1;
+        op.segundosRelogio = 2;
         try {
             importacao::abrirPlanilha(planilha, op);
             ADD_FAILURE() << c.nome << " gave rows";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "ModulosToolTest.h"
 #include "db/Dataset.h"
@@ -342,6 +343,48 @@ TEST_F(ImportacaoExcelTest, SameDataInTheThreeWorkbookFormatsImportsTheSame) {
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_PLANOS").asInteger(), 3);
     EXPECT_EQ(plano(2), "P2|10|");
+}
+
+TEST_F(ImportacaoExcelTest, XlsxAndOdsCellKindsReachTheColumns) {
+    // kinds the .xls writer of the tests has not: rich text, booleans, times, inline strings, a
+    // merged area (only its top-left cell holds the value)
+    const LinhasPlanilha linhas = {
+        {pTexto("ID_PLANO"), pTexto("TX_DESCRICAO"), pTexto("VL_PLANO"), pTexto("DT_REFERENCIA"), pTexto("CD_PLANO")},
+        {pNumero(4), pRico({"Sem ", "sinal", " no ponto"}), pLogico(true), pHora(10, 20, 30), pTexto("M")},
+        {pNumero(5), pTexto("cinco"), pLogico(false), pDataHora(DateTime::ofDate(2009, 3, 5, 23, 59, 59)), {}},
+    };
+    OpcoesPlanilha mescla;
+    mescla.mesclas = {{1, 4, 2, 1}};   // CD_PLANO of rows 2 and 3
+    mescla.textoCoberto = "escondido";   // .ods: hidden text in the covered cell, never read
+    OpcoesPlanilha emLinha;
+    emLinha.textosEmLinha = true;
+    struct Caso {
+        const char* nome;
+        std::function<void(const std::string&)> gravar;
+    };
+    const std::vector<Caso> casos = {
+        {"x.xlsx", [&](const std::string& a) { gravarXlsx(a, linhas, mescla); }},
+        {"y.xlsx", [&](const std::string& a) { gravarXlsx(a, linhas, emLinha); }},
+        {"z.ods", [&](const std::string& a) { gravarOds(a, linhas, mescla); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        semear();
+        const std::string arq = dataDir + c.nome;
+        c.gravar(arq);
+        ImportacaoExcel tool(ctx());
+        tool.abrir(kSql);
+        const auto n = tool.importar(ImportacaoExcel::Origem::Excel, arq, true, false, "");
+        EXPECT_EQ(n->adicionados, 2);
+        EXPECT_EQ(n->erros, 0);
+        EXPECT_EQ(plano(4), "Sem sinal no ponto|1|30/12/1899");
+        EXPECT_EQ(plano(5), "cinco|0|05/03/2009");
+        EXPECT_EQ(query("SELECT CD_PLANO, DT_REFERENCIA FROM CAB_PLANOS WHERE ID_PLANO = 4").rows.at(0)[1].asDateTime(),
+                  DateTime::ofDate(1899, 12, 30, 10, 20, 30));
+        const Rows cd = query("SELECT COALESCE(CD_PLANO, '') FROM CAB_PLANOS WHERE ID_PLANO IN (4, 5) ORDER BY ID_PLANO");
+        EXPECT_EQ(cd.rows.at(0)[0].asString(), "M");
+        EXPECT_EQ(cd.rows.at(1)[0].asString(), "");
+    }
 }
 
 TEST_F(ImportacaoExcelTest, RowLockedByAnotherConnectionFailsAndTheRestGoesOn) {
