@@ -83,7 +83,7 @@ EnderecosCobranca::Resultado EnderecosCobranca::percorrer(const std::string& ini
     ui.status("Selecionando os clientes");
     ui.repaint();
     // Bounds that are not integers stop the run here, before the subscribers are read.
-    const int64_t de = StrToInt64(inicial), ate = StrToInt64(final_);
+    const int64_t de = inteiroDoCampo(inicial, W("Código Inicial")), ate = inteiroDoCampo(final_, W("Código Final"));
     Resultado r;
     {
         DetalhesSuspensos suspensos(modulos_, clientes);

@@ -1,10 +1,13 @@
 #include "tools/RenumerarNovosAssinantes.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "db/Session.h"
 #include "tools/ToolSupport.h"
+#include "util/Errors.h"
 #include "util/Funcoes.h"
+#include "util/Text.h"
 
 namespace mk {
 
@@ -20,7 +23,7 @@ RenumerarNovosAssinantes::~RenumerarNovosAssinantes() = default;
 void RenumerarNovosAssinantes::lerLista(const std::string& idCliente) {
     BusyCursor cursor(ctx_.ui);
     lista_.close();   // a failed opening leaves the list closed, never stale
-    const int64_t limite = StrToInt64(idCliente);
+    const int64_t limite = inteiroDoCampo(idCliente, W("Código Interno"));
     staging_.reload();
     const Rows r = lerTabela(ctx_, ZConnection_, kSql, {Value(static_cast<long long>(limite))});
     std::vector<std::vector<Value>> rows;
@@ -42,6 +45,11 @@ void RenumerarNovosAssinantes::renumerar(const std::string& codigo, const std::s
     StepGuard step(running_);
     int64_t contador = StrToInt64(codigo);
     if (!lista_.active()) erroListaFechada();
+    // the last code written must fit CD_CLIENTE
+    const int64_t ultimo = contador + std::max(0, lista_.rowCount() - lista_.current() - 1);
+    if (contador < 0 || FormatarZeros(ultimo, 6).size() > 10)
+        throw ConversionError(W("Novo Código: ") + trim(codigo) +
+                              W(" não cabe no código do assinante (até 10 dígitos, sem sinal)."));
     Connection& conn = ctx_.session.connection();
     const int total = lista_.rowCount();
     for (int i = lista_.current(); i < total; ++i) {
