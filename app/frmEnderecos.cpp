@@ -61,7 +61,7 @@ void TfrmEnderecosBase::Button1Click() {
         const std::string de = fromQ(edtCodigoInicial->text()), ate = fromQ(edtCodigoFinal->text());
         if (ajustar_) tool_->ajustar(de, ate);
         else tool_->verificar(de, ate);
-    });
+    }, ajustar_ ? Passo::Grava : Passo::Leitura);
 }
 
 void TfrmEnderecosBase::closeEvent(QCloseEvent* event) {
