@@ -86,7 +86,7 @@ cp "$ITEM" "$WORK/item"
 sed -i '3s/^\(.\{40\}\)./\1X/' "$ITEM"   # a digit of the document number of item 3
 run_em "corrupted" 1 "$WORK" verificar-convenio "$MESTRE"
 contains "corrupted" out "ES12345678000195210011701N01I.001:3:300: Código MD5 do registro não confere"
-contains "corrupted" out "ES12345678000195210011701N01I.001:3:34: Item do documento "
+contains "corrupted" out "ES12345678000195210011701N01I.001:3:34: Número do documento do item não é feito só de dígitos: \"0000000X2\""
 cp "$WORK/item" "$ITEM"
 run_em "not a master" 2 "$WORK" verificar-convenio "$ITEM"
 contains "not a master" err "não é o de um arquivo mestre"
