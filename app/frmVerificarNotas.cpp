@@ -73,7 +73,7 @@ public:
         if (ocupado_() || r < 0 || r >= int(linhas_.size())) return false;
         // a value that does not convert (or that the column cannot hold) is shown in the error box
         bool gravou = false;
-        runGuarded([&] {
+        const bool ok = runGuarded([&] {
             if (!soCorrente_) ds_.setRecNo(r + 1);
             const std::string& coluna = colunas_.at(size_t(c));
             const mk::Value atual = ds_.value(coluna);
@@ -86,6 +86,8 @@ public:
             }
             gravou = ds_.post();
         });
+        // a refused post leaves nothing pending that a later move would post
+        if (!ok && (ds_.state() == mk::DatasetState::Edit || ds_.state() == mk::DatasetState::Insert)) ds_.cancel();
         return gravou;
     }
     void irPara(int r) {
