@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/FrontEndQt.h"
+#include "app/PerguntaBackup.h"
 #include "app/frmMarrowkite.h"
 #include "data/Startup.h"
 #include "tools/InicializarCable.h"
@@ -36,6 +37,7 @@ private:
 void Iniciarlizar1Click(TfrmMarrowkite& main) {
     AppContext& context = main.context();
     if (!context.startup) throw mk::Error("Sem banco de dados.");
+    PerguntaBackup::antesDeGravar(&main);
     QtFrontEnd qt;
     MainWindowUi ui(context.frontEnd ? *context.frontEnd : static_cast<mk::FrontEnd&>(qt));
     mk::InicializarCable tool(mk::ToolContext{context.session(), ui}, context.startup->registro());

@@ -62,7 +62,7 @@ void TfrmEnderecosBase::Button1Click() {
         const std::string de = fromQ(edtCodigoInicial->text()), ate = fromQ(edtCodigoFinal->text());
         const auto r = ajustar_ ? tool_->ajustar(de, ate) : tool_->verificar(de, ate);
         memSaida->addLine(mk::EnderecosCobranca::linhaFinal(r, ajustar_));
-    });
+    }, ajustar_ ? Passo::Grava : Passo::Leitura);
 }
 
 void TfrmEnderecosBase::closeEvent(QCloseEvent* event) {

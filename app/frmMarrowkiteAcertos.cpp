@@ -1,6 +1,7 @@
 #include "app/frmMarrowkiteAcertos.h"
 
 #include "app/MainWindowToolUi.h"
+#include "app/PerguntaBackup.h"
 #include "app/frmMarrowkite.h"
 #include "tools/AcertarBancoOrvik.h"
 #include "tools/AcertarDatasAtendimentos.h"
@@ -10,6 +11,7 @@ namespace mk::app {
 namespace {
 
 void fase(TfrmMarrowkite& main, int n) {
+    PerguntaBackup::antesDeGravar(&main);
     MainWindowToolUi ui(main);
     mk::AcertarBancoOrvik tool(mk::ToolContext{main.context().session(), ui});
     tool.executar(n);
@@ -18,6 +20,7 @@ void fase(TfrmMarrowkite& main, int n) {
 }  // namespace
 
 void AcertarDatasAtendimentos1Click(TfrmMarrowkite& main) {
+    PerguntaBackup::antesDeGravar(&main);
     MainWindowToolUi ui(main);
     mk::AcertarDatasAtendimentos tool(mk::ToolContext{main.context().session(), ui});
     tool.executar();

@@ -7,7 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "app/Controls.h"
+#include "app/Guard.h"
 #include "app/QtText.h"
 #include "data/Startup.h"
 #include "data/dtmCable.h"
@@ -23,16 +26,28 @@ namespace {
 
 // Rows of a dataset for a grid: all its rows (read by walking the dataset, then back to the row it
 // was on), or only the current one (a dataset whose moves reopen many details). A cell edited in
-// the grid is posted through the dataset, with its record rules.
+// the grid is posted through the dataset, with its record rules. While the tool is busy (a walk
+// running, or a pasted item not stored) the rows are not read again and no cell can be edited:
+// moving a dataset then would post the pending item or disturb the walk.
 class DatasetRows : public RowSource {
 public:
-    DatasetRows(mk::Dataset& ds, std::vector<std::string> colunas, bool soCorrente)
-        : ds_(ds), colunas_(std::move(colunas)), soCorrente_(soCorrente) {}
+    DatasetRows(mk::Dataset& ds, std::vector<std::string> colunas, bool soCorrente, std::function<bool()> ocupado)
+        : ds_(ds), colunas_(std::move(colunas)), soCorrente_(soCorrente), ocupado_(std::move(ocupado)) {}
 
     // A detail whose current row survives the walk over this dataset's rows.
     void manterDetalhe(mk::Dataset* d) { detalhe_ = d; }
 
     void ler() {
+        if (ocupado_()) {
+            // the rows last read, and the pending row of this dataset (without moving it)
+            linhas_ = gravadas_;
+            if (ds_.state() == mk::DatasetState::Insert) linhas_.push_back(linha());
+            return;
+        }
+        lerTudo();
+        gravadas_ = linhas_;
+    }
+    void lerTudo() {
         linhas_.clear();
         if (!ds_.active() || ds_.isEmpty()) return;
         if (soCorrente_) {
@@ -53,21 +68,30 @@ public:
     int columnCount() const override { return int(colunas_.size()); }
     std::string columnTitle(int c) const override { return colunas_.at(size_t(c)); }
     std::string cell(int r, int c) const override { return linhas_.at(size_t(r)).at(size_t(c)); }
-    bool editable(int) const override { return true; }
+    bool editable(int) const override { return !ocupado_(); }
     bool setCell(int r, int c, const std::string& texto) override {
-        if (!soCorrente_) ds_.setRecNo(r + 1);
-        const std::string& coluna = colunas_.at(size_t(c));
-        const mk::Value atual = ds_.value(coluna);
-        ds_.edit();
-        try {
-            ds_.setValue(coluna, converter(atual, texto));
-        } catch (...) {
-            ds_.cancel();
-            throw;
-        }
-        return ds_.post();
+        if (ocupado_() || r < 0 || r >= int(linhas_.size())) return false;
+        // a value that does not convert (or that the column cannot hold) is shown in the error box
+        bool gravou = false;
+        const bool ok = runGuarded([&] {
+            if (!soCorrente_) ds_.setRecNo(r + 1);
+            const std::string& coluna = colunas_.at(size_t(c));
+            const mk::Value atual = ds_.value(coluna);
+            ds_.edit();
+            try {
+                ds_.setValue(coluna, converter(atual, texto, coluna));
+            } catch (...) {
+                ds_.cancel();
+                throw;
+            }
+            gravou = ds_.post();
+        });
+        // a refused post leaves nothing pending that a later move would post
+        if (!ok && (ds_.state() == mk::DatasetState::Edit || ds_.state() == mk::DatasetState::Insert)) ds_.cancel();
+        return gravou;
     }
     void irPara(int r) {
+        if (ocupado_()) return;
         if (!soCorrente_ && ds_.active() && r >= 0 && r < ds_.recordCount() && ds_.recNo() != r + 1)
             ds_.setRecNo(r + 1);
     }
@@ -79,10 +103,10 @@ private:
             l.push_back(ds_.hasField(c) && !ds_.value(c).isNull() ? textoCelula(c, ds_.value(c)) : std::string());
         return l;
     }
-    static mk::Value converter(const mk::Value& atual, const std::string& texto) {
+    static mk::Value converter(const mk::Value& atual, const std::string& texto, const std::string& coluna) {
         if (texto.empty()) return {};
         switch (atual.kind()) {
-        case mk::Value::Kind::Integer: return mk::StrToInt64(texto);
+        case mk::Value::Kind::Integer: return mk::inteiroDoCampo(texto, coluna);
         case mk::Value::Kind::Float: return mk::parseFloat(texto);
         case mk::Value::Kind::Currency: return mk::Currency::parse(texto);
         case mk::Value::Kind::DateTime: return mk::parseDate(texto);
@@ -93,8 +117,10 @@ private:
     mk::Dataset& ds_;
     std::vector<std::string> colunas_;
     bool soCorrente_;
+    std::function<bool()> ocupado_;
     mk::Dataset* detalhe_ = nullptr;
     std::vector<std::vector<std::string>> linhas_;
+    std::vector<std::vector<std::string>> gravadas_;
 };
 
 QLineEdit* edit(QWidget* pai, const char* nome) {
@@ -186,7 +212,8 @@ TfrmVerificarNotas::TfrmVerificarNotas(QWidget* owner, AppContext& context)
 TfrmVerificarNotas::~TfrmVerificarNotas() = default;
 
 void TfrmVerificarNotas::ligar(DataGrid* grid, mk::Dataset& ds, std::vector<std::string> colunas, bool soCorrente) {
-    auto fonte = std::make_shared<DatasetRows>(ds, std::move(colunas), soCorrente);
+    auto fonte = std::make_shared<DatasetRows>(ds, std::move(colunas), soCorrente,
+                                               [this] { return tool_->running() || tool_->itemPendente(); });
     grid->setSource(fonte);
     connect(grid->rowModel(), &QAbstractItemModel::dataChanged, this, [this] { atualizarGrades(); },
             Qt::QueuedConnection);
@@ -216,12 +243,12 @@ void TfrmVerificarNotas::btnIniciarClick() {
 }
 
 void TfrmVerificarNotas::Button5Click() {
-    runStep({Button5}, [this] { tool_->localizar(fromQ(edtCodigo->text())); });
+    runStep({Button5}, [this] { tool_->localizar(fromQ(edtCodigo->text())); }, Passo::Leitura);
     atualizarGrades();
 }
 
 void TfrmVerificarNotas::Button6Click() {
-    runStep({btnIniciar, Button5, Button6}, [this] { tool_->acharData(); });
+    runStep({btnIniciar, Button5, Button6}, [this] { tool_->acharData(); }, Passo::Leitura);
     atualizarGrades();
 }
 
@@ -238,7 +265,7 @@ void TfrmVerificarNotas::Button3Click() {
         edtVlBc->setText(toQ(t.vlBc));
         edtPrIcms->setText(toQ(t.prIcms));
         edtVlIcms->setText(toQ(t.vlIcms));
-    });
+    }, Passo::Leitura);
 }
 
 void TfrmVerificarNotas::Button4Click() {
@@ -250,7 +277,7 @@ void TfrmVerificarNotas::Button4Click() {
 }
 
 void TfrmVerificarNotas::Button1Click() {
-    runStep({Button1}, [this] { tool_->proximo(); });
+    runStep({Button1}, [this] { tool_->proximo(); }, Passo::Leitura);
     atualizarGrades();
 }
 

@@ -19,9 +19,9 @@ std::vector<Command>& registry()
 }  // namespace
 
 CommandRegistration::CommandRegistration(const char* name, const char* summaryUtf8, CommandFn run, Needs needs,
-                                         Escrita escrita)
+                                         Escrita escrita, SoLeFn soLe)
 {
-    registry().push_back(Command{name, summaryUtf8, run, needs, escrita});
+    registry().push_back(Command{name, summaryUtf8, run, needs, escrita, soLe});
 }
 
 std::vector<Command> commands()

@@ -44,6 +44,8 @@ enum class Needs { Database, Nothing };
 enum class Escrita { Grava, Leitura };
 
 using CommandFn = int (*)(CommandContext&);
+// For a command that writes: whether these arguments name a step that only reads.
+using SoLeFn = bool (*)(const std::vector<std::string>& args);
 
 struct Command {
     std::string name;
@@ -51,11 +53,17 @@ struct Command {
     CommandFn run = nullptr;
     Needs needs = Needs::Database;
     Escrita escrita = Escrita::Grava;
+    SoLeFn soLe = nullptr;
+
+    // Whether this run may write (and so is backed up first with --backup).
+    bool grava(const std::vector<std::string>& args) const {
+        return escrita == Escrita::Grava && !(soLe && soLe(args));
+    }
 };
 
 struct CommandRegistration {
     CommandRegistration(const char* name, const char* summaryUtf8, CommandFn run,
-                        Needs needs = Needs::Database, Escrita escrita = Escrita::Grava);
+                        Needs needs = Needs::Database, Escrita escrita = Escrita::Grava, SoLeFn soLe = nullptr);
 };
 
 // Registered commands, sorted by name.

@@ -75,7 +75,7 @@ int executarComBanco(const Command& comando, CommandContext& ctx, const std::opt
     // Every failure the handler reported (it let the command go on) makes the run incomplete.
     const ConnectionErrorHandler& handler = sistema.sessao().errorHandler();
     ctx.startup = &startup;
-    if (ctx.backup && comando.escrita == Escrita::Grava && !backupNoTerminal(ctx, {})) {
+    if (ctx.backup && comando.grava(ctx.args) && !backupNoTerminal(ctx, {})) {
         ctx.startup = nullptr;
         informarFalhas(ctx, handler.falhas(), sistema.valores().DirSistema);
         return 1;   // the command does not run without the backup asked for

@@ -38,7 +38,7 @@ CommandRegistration ajustar{"ajustar-enderecos",
                             &run<true>};
 CommandRegistration verificar{"verificar-enderecos",
                               "Verificar Endereços de Cobrança Excedentes (mais de 38 caracteres) de um intervalo",
-                              &run<false>};
+                              &run<false>, Needs::Database, Escrita::Leitura};
 
 }  // namespace
 

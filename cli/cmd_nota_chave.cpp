@@ -4,6 +4,7 @@
 #include "data/Startup.h"
 #include "db/Value.h"
 #include "fiscal/NotaChave.h"
+#include "util/Errors.h"
 #include "util/Funcoes.h"
 
 namespace mk::cli {
@@ -12,7 +13,17 @@ namespace {
 
 int run(CommandContext& ctx)
 {
-    const int64_t id = ctx.args.size() == 1 ? StrToInt64Def(ctx.args[0], 0) : 0;
+    if (ctx.args.size() != 1) {
+        ctx.err("Uso: marrowkite-cli nota-chave ID_NOTA");
+        return 2;
+    }
+    int64_t id = 0;
+    try {
+        id = inteiroDoCampo(ctx.args[0], "ID_NOTA");
+    } catch (const ConversionError& e) {
+        ctx.err(e.what());
+        return 2;
+    }
     if (id <= 0) {
         ctx.err("Uso: marrowkite-cli nota-chave ID_NOTA");
         return 2;
@@ -33,7 +44,8 @@ int run(CommandContext& ctx)
     return 0;
 }
 
-CommandRegistration reg{"nota-chave", "Totais e código de autenticação (CD_CHAVE) de uma nota fiscal", &run};
+CommandRegistration reg{"nota-chave", "Totais e código de autenticação (CD_CHAVE) de uma nota fiscal", &run,
+                        Needs::Database, Escrita::Leitura};
 
 }  // namespace
 

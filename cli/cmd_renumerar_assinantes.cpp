@@ -33,15 +33,18 @@ int run(CommandContext& ctx)
     return 0;
 }
 
+// "abrir" only reads.
+bool soAbre(const std::vector<std::string>& args) { return !args.empty() && args[0] == "abrir"; }
+
 constexpr char kAssinantes[] = "renumerar-assinantes";
 constexpr char kParalelos[] = "renumerar-paralelos";
 
 CommandRegistration regAssinantes{kAssinantes,
                                   "Renumerar Assinantes e Contratos: abrir (lista), renumerar (prepara), efetivar (grava)",
-                                  &run<RenumerarAssinantes, kAssinantes>};
+                                  &run<RenumerarAssinantes, kAssinantes>, Needs::Database, Escrita::Grava, &soAbre};
 CommandRegistration regParalelos{kParalelos,
                                  "Renumerar Assinantes Paralelos: abrir (lista), renumerar (prepara), efetivar (grava)",
-                                 &run<RenumerarParalelos, kParalelos>};
+                                 &run<RenumerarParalelos, kParalelos>, Needs::Database, Escrita::Grava, &soAbre};
 
 }  // namespace
 

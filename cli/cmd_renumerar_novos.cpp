@@ -36,8 +36,12 @@ int run(CommandContext& ctx)
     return 0;
 }
 
+// "abrir" only reads.
+bool soAbre(const std::vector<std::string>& args) { return !args.empty() && args[0] == "abrir"; }
+
 CommandRegistration reg{"renumerar-novos",
-                        "Renumerar Novos Assinantes a partir de um código interno: abrir, renumerar", &run};
+                        "Renumerar Novos Assinantes a partir de um código interno: abrir, renumerar", &run,
+                        Needs::Database, Escrita::Grava, &soAbre};
 
 }  // namespace
 

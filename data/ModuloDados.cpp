@@ -210,8 +210,11 @@ Value ModuloDados::valorPadrao(const Padrao& p) const {
 // New-row rule: the key first, then the defaults in their order, then the link to the master.
 void ModuloDados::novaLinha(Entrada& e) {
     Dataset& ds = *e.ds;
-    if (!e.def.contador.empty() && !e.def.chave.empty() && servicos_->proximoCodigo)
-        ds.setValue(e.def.chave, servicos_->proximoCodigo(e.def.contador));
+    if (!e.def.contador.empty() && !e.def.chave.empty() && servicos_->proximoCodigo) {
+        // 0: the counter failed (reported); the key stays empty and the post is refused
+        const int64_t id = servicos_->proximoCodigo(e.def.contador);
+        if (id > 0) ds.setValue(e.def.chave, id);
+    }
     for (const Padrao& p : e.def.padroes)
         if (ds.hasField(p.coluna)) ds.setValue(p.coluna, valorPadrao(p));
     if (!e.def.vinculo.empty() && ds.hasField(e.def.vinculo)) {

@@ -1,5 +1,6 @@
 #include "data/dtmCable.h"
 
+#include "db/OperacaoRecusada.h"
 #include "convenio115/Autenticacao.h"
 #include "convenio115/Campos.h"
 #include "data/Regras.h"
@@ -411,11 +412,18 @@ void TdtmCable::tblNotasBeforePost(Dataset& ds) {
     ds.setValue("CD_NOTA", servicos().proximaNumeracao(serie));
 }
 
-void TdtmCable::tblNotasBeforeDelete(Dataset&) {
+// The items go in one statement: when one of them is refused (a lock held elsewhere), the error
+// handler reports it and the note keeps all its items.
+void TdtmCable::tblNotasBeforeDelete(Dataset& ds) {
+    Connection& c = ds.connection();
+    try {
+        c.run("DELETE FROM CAB_NOTAS_ITENS WHERE ID_NOTA = ?", {ds.value("ID_NOTA")});
+    } catch (const DbError& e) {
+        c.report(e);   // thrown again when there is no handler
+        throw OperacaoRecusada();
+    }
     Dataset& itens = tbl("tblNotasItens");
-    if (!itens.active()) itens.open();
-    while (!itens.isEmpty())
-        if (!itens.deleteRecord()) break;   // the error handler took it: the note stays
+    if (itens.active()) itens.open();
 }
 
 void TdtmCable::tblNotasItensCalcFields(Dataset& ds) {

@@ -4,6 +4,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -75,7 +76,9 @@ public:
         }
     }
 
-    void concluir()
+    // Gives the complete file its name; a name already taken (another backup in the same second)
+    // is never replaced: "_2", "_3"... go before ".fbk". Returns the name given.
+    std::string concluir()
     {
         int erro = 0;
         if (::fsync(fd_) != 0)
@@ -83,11 +86,28 @@ public:
         if (::close(fd_) != 0 && erro == 0)
             erro = errno;
         fd_ = -1;
-        if (erro == 0 && std::rename(temporario_.c_str(), destino_.c_str()) != 0)
+        std::string nome = destino_;
+        for (int n = 2; erro == 0; ++n) {
+            if (::renameat2(AT_FDCWD, temporario_.c_str(), AT_FDCWD, nome.c_str(), RENAME_NOREPLACE) == 0)
+                break;
             erro = errno;
+            if (erro == EINVAL || erro == ENOSYS) {
+                // a file system without it: a hard link fails the same way on a name taken
+                erro = ::link(temporario_.c_str(), nome.c_str()) == 0 ? 0 : errno;
+                if (erro == 0) {
+                    ::unlink(temporario_.c_str());
+                    break;
+                }
+            }
+            if (erro != EEXIST || n > 1000)
+                break;
+            erro = 0;
+            nome = destino_.substr(0, destino_.size() - 4) + "_" + std::to_string(n) + ".fbk";
+        }
         if (erro != 0)
-            throw FileError(W("Não foi possível gravar o backup em ") + destino_ + ": " + erroSistema(erro));
+            throw FileError(W("Não foi possível gravar o backup em ") + nome + ": " + erroSistema(erro));
         temporario_.clear();
+        return nome;
     }
 
     void abrirServico(const std::string& servico, const OrigemBackup& origem, const std::string& banco)
@@ -221,9 +241,43 @@ std::vector<std::string> tabelasComDados(const OrigemBackup& origem)
 
 std::pair<std::string, std::string> BackupBanco::servico(const std::string& banco)
 {
-    const size_t doisPontos = banco.find(':');
-    if (banco.empty() || banco[0] == '/' || banco[0] == '.' || doisPontos == std::string::npos)
-        return {"service_mgr", banco};
+    const auto local = std::make_pair(std::string("service_mgr"), banco);
+    // URL forms: "inet://host[:port]/banco" (also inet4, inet6, wnet), "xnet://banco"
+    const size_t esquema = banco.find("://");
+    if (esquema != std::string::npos && esquema > 0 &&
+        std::all_of(banco.begin(), banco.begin() + long(esquema), [](char c) { return std::isalnum((unsigned char)c); })) {
+        const std::string prefixo = banco.substr(0, esquema + 3), resto = banco.substr(esquema + 3);
+        if (prefixo == "xnet://" || prefixo == "XNET://")
+            return {prefixo + "service_mgr", resto};
+        const size_t fimHost = !resto.empty() && resto[0] == '[' ? resto.find(']') : 0;
+        const size_t barra = resto.find('/', fimHost == std::string::npos ? 0 : fimHost);
+        if (barra == std::string::npos)
+            return {prefixo + resto + "/service_mgr", std::string()};
+        return {prefixo + resto.substr(0, barra) + "/service_mgr", resto.substr(barra + 1)};
+    }
+    // "\\host\banco" (named pipes)
+    if (banco.rfind("\\\\", 0) == 0) {
+        const size_t barra = banco.find('\\', 2);
+        if (barra != std::string::npos)
+            return {banco.substr(0, barra) + "\\service_mgr", banco.substr(barra + 1)};
+        return local;
+    }
+    // a local path: "/...", "./...", a drive ("C:" and a slash or backslash)
+    if (banco.empty() || banco[0] == '/' || banco[0] == '.')
+        return local;
+    if (banco.size() > 2 && std::isalpha((unsigned char)banco[0]) && banco[1] == ':' &&
+        (banco[2] == '\\' || banco[2] == '/'))
+        return local;
+    // "host:banco", "host/porta:banco", "[ipv6]:banco", "[ipv6]/porta:banco"
+    size_t de = 0;
+    if (banco[0] == '[') {
+        de = banco.find(']');
+        if (de == std::string::npos)
+            return local;
+    }
+    const size_t doisPontos = banco.find(':', de);
+    if (doisPontos == std::string::npos)
+        return local;
     return {banco.substr(0, doisPontos) + ":service_mgr", banco.substr(doisPontos + 1)};
 }
 
@@ -295,10 +349,10 @@ std::string BackupBanco::executar(const OrigemBackup& origem, const std::string&
     ex.fecharServico();
     if (ex.bytes() == 0)
         throw FileError(W("O servidor não enviou dados de backup de ") + origem.banco);
-    ex.concluir();
+    const std::string gravado = ex.concluir();
     if (progresso)   // complete: a late cancel no longer applies
-        progresso(ProgressoBackup{W("Backup concluído: ") + destino, marcas.total(), marcas.total()});
-    return destino;
+        progresso(ProgressoBackup{W("Backup concluído: ") + gravado, marcas.total(), marcas.total()});
+    return gravado;
 }
 
 MarcasTabelas::MarcasTabelas(std::vector<std::string> tabelas)

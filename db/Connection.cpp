@@ -2,6 +2,8 @@
 
 #include <firebird/Interface.h>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <list>
 #include <map>
@@ -256,6 +258,32 @@ void buildInput(Status& s, IAttachment* att, ITransaction* tra, IStatement* stmt
         }
         std::vector<unsigned> origType(n);
         for (unsigned i = 0; i < n; ++i) origType[i] = in->getType(&s.w, i) & ~1u;
+        // A value the parameter cannot hold would make the server fail with an overflow or a
+        // truncation, a fatal error; it is refused here, before the statement runs.
+        for (unsigned i = 0; i < n && i < values.size(); ++i) {
+            const Value& v = values[i];
+            const auto recusar = [&](const std::string& texto) {
+                throw Error(W("Valor fora do intervalo aceito pelo banco de dados (parâmetro ") +
+                            std::to_string(i + 1) + "): " + texto + ". Nada foi gravado.");
+            };
+            const int scale = in->getScale(&s.w, i);
+            if (v.kind() == Value::Kind::Integer && scale == 0) {
+                const int64_t x = v.asInt64();
+                if (origType[i] == SQL_LONG && (x < INT32_MIN || x > INT32_MAX)) recusar(std::to_string(x));
+                if (origType[i] == SQL_SHORT && (x < INT16_MIN || x > INT16_MAX)) recusar(std::to_string(x));
+            } else if (v.isNumeric() && (origType[i] == SQL_LONG || origType[i] == SQL_SHORT)) {
+                // a column of few digits (NUMERIC(9,2)): the number in its units
+                const double x = std::fabs(v.asFloat()) * std::pow(10.0, -scale);
+                if (x > (origType[i] == SQL_LONG ? 2147483647.5 : 32767.5)) recusar(v.asString());
+            } else if (v.kind() == Value::Kind::Text && (origType[i] == SQL_VARYING || origType[i] == SQL_TEXT) &&
+                       in->getCharSet(&s.w, i) == kWin1252) {
+                const std::string t = v.asString();
+                const size_t usado = t.find_last_not_of(' ') + 1;   // trailing blanks fit (npos + 1 == 0)
+                if (usado > in->getLength(&s.w, i))
+                    recusar("'" + t.substr(0, 40) + (t.size() > 40 ? "..." : "") + W("' tem mais de ") +
+                            std::to_string(in->getLength(&s.w, i)) + " caracteres");
+            }
+        }
         IMetadataBuilder* b = in->getBuilder(&s.w);
         try {
             for (unsigned i = 0; i < n; ++i) {

@@ -1,5 +1,6 @@
 #include "db/Dataset.h"
 
+#include "db/OperacaoRecusada.h"
 #include <algorithm>
 #include <iterator>
 #include <firebird/Interface.h>
@@ -802,7 +803,13 @@ bool Dataset::deleteRecord() {
     }
     if (state_ == DatasetState::Edit) dropChange();
     if (rows_.empty()) throw Error(W("Não é possível realizar esta operação em um conjunto de dados vazio"));
-    if (beforeDelete) beforeDelete(*this);
+    if (beforeDelete) {
+        try {
+            beforeDelete(*this);
+        } catch (const OperacaoRecusada&) {
+            return false;
+        }
+    }
     Params p;
     std::string sql = "DELETE FROM " + baseTable_ + " WHERE " + whereClause(rows_[size_t(cur_)], p) +
                       (plan_.allColumnsKey ? " ROWS 1" : "");

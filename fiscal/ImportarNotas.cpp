@@ -114,6 +114,50 @@ std::unordered_map<std::string, int> porIdentificacao(const Dataset& clientes) {
     return out;
 }
 
+// While alive, keeps the database's message of each write the error handler takes on the dataset
+// (the handler still reports it as before).
+class MensagemDoBanco {
+public:
+    explicit MensagemDoBanco(Dataset& ds) : ds_(ds) {
+        ds_.setErrorHandler([this](const DbError& e) {
+            texto = e.what();
+            for (char& c : texto)
+                if (c == '\r' || c == '\n') c = ' ';
+            ds_.connection().report(e);
+        });
+    }
+    ~MensagemDoBanco() { ds_.setErrorHandler({}); }
+    MensagemDoBanco(const MensagemDoBanco&) = delete;
+    MensagemDoBanco& operator=(const MensagemDoBanco&) = delete;
+    std::string texto;
+
+private:
+    Dataset& ds_;
+};
+
+// A row left pending by a failure is dropped, so that no later move posts it.
+void descartarPendente(Dataset& ds) {
+    if (ds.state() == DatasetState::Insert || ds.state() == DatasetState::Edit) ds.cancel();
+}
+
+// Runs a write; on a failure that is not handled, drops the pending rows, logs the failure under
+// the line it belongs to and lets it go on (the import stops).
+template <class F>
+void gravando(ToolUi& ui, Dataset& notas, Dataset& itens, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        descartarPendente(itens);
+        descartarPendente(notas);
+        ui.log(W("   ERRO: ") + e.what());
+        throw;
+    } catch (...) {
+        descartarPendente(itens);
+        descartarPendente(notas);
+        throw;
+    }
+}
+
 }  // namespace
 
 bool ImportarNotas::importar(const std::string& arquivoMestre, const std::string& arquivoItens) {
@@ -138,6 +182,7 @@ bool ImportarNotas::importar(const std::string& arquivoMestre, const std::string
         clientes.setRecNo(it->second);
         return true;
     };
+    MensagemDoBanco erroNota(notas), erroItem(itens);
 
     try {
         Arquivo mestre(arquivoMestre), item(arquivoItens);
@@ -156,15 +201,21 @@ bool ImportarNotas::importar(const std::string& arquivoMestre, const std::string
             mestre.centesimos(linha, 148, 159, "base de ICMS");
             mestre.centesimos(linha, 160, 171, "ICMS");
 
-            bool achou = localizar(identificacao);
-            if (achou) {
-                notas.append();
-                notas.setValue("DT_EMISSAO", emissao);
-                notas.setValue("CD_NOTA", numero);
-                // a note the database refused (reported by the error handler) takes no items
-                achou = notas.post();
+            const bool existe = localizar(identificacao);
+            bool achou = false;
+            if (existe) {
+                erroNota.texto.clear();
+                gravando(ui_, notas, itens, [&] {
+                    notas.append();
+                    notas.setValue("DT_EMISSAO", emissao);
+                    notas.setValue("CD_NOTA", numero);
+                    // a note the database refused (reported by the error handler) takes no items
+                    achou = notas.post();
+                });
             }
-            if (achou) {
+            if (!achou && existe) {
+                ui_.log("ERRO: " + identificacao + " (nota " + numero + W(" não gravada: ") + erroNota.texto + ")");
+            } else if (achou) {
                 const int64_t sufixo = StrToInt64(formatDateCompact(emissao, "yyyymm") + FormatarZeros(nr % 10000, 4));
                 ui_.log(numero + "-" + std::to_string(sufixo) + "-" + identificacao);
                 ui_.repaint();
@@ -181,13 +232,18 @@ bool ImportarNotas::importar(const std::string& arquivoMestre, const std::string
                 item.centesimos(linhaItem, 176, 186, "ICMS do item");
                 const int64_t aliquota = item.inteiro(linhaItem, 209, 212, W("alíquota de ICMS").c_str());
                 if (achou) {
-                    itens.append();
-                    itens.setValue("TX_SERVICO", descricao);
-                    itens.setValue("VL_SERVICO", vlServico);
-                    itens.setValue("VL_BASECALCULO", vlBase);
-                    itens.setValue("PR_ICMS", Currency::fromRaw(aliquota * 100));
-                    itens.post();
-                    ui_.log("   >" + descricao);
+                    bool gravou = false;
+                    erroItem.texto.clear();
+                    gravando(ui_, notas, itens, [&] {
+                        itens.append();
+                        itens.setValue("TX_SERVICO", descricao);
+                        itens.setValue("VL_SERVICO", vlServico);
+                        itens.setValue("VL_BASECALCULO", vlBase);
+                        itens.setValue("PR_ICMS", Currency::fromRaw(aliquota * 100));
+                        gravou = itens.post();
+                    });
+                    if (gravou) ui_.log("   >" + descricao);
+                    else ui_.log(W("   >") + descricao + W(" (não gravado: ") + erroItem.texto + ")");
                 } else {
                     ui_.log(W("   >") + descricao + W(" (não importado: nota não gravada)"));
                 }

@@ -104,6 +104,7 @@ std::unordered_set<int64_t> VerificarNotas::clientesAConferir() {
 }
 
 bool VerificarNotas::iniciar(const std::string& codigo) {
+    exigirGravado();
     Rodando rodando(running_);
     parada_ = {};
     codigo_ = codigo;
@@ -224,7 +225,24 @@ VerificarNotas::Acao VerificarNotas::checarNota() {
 
 // ---- manual buttons
 
-void VerificarNotas::apagar() { itens_.deleteRecord(); }
+bool VerificarNotas::itemPendente() const {
+    return itens_.state() == DatasetState::Insert || itens_.state() == DatasetState::Edit;
+}
+
+void VerificarNotas::exigirGravado() const {
+    if (itemPendente())
+        throw Error(W("O item colado ainda não foi gravado: corrija os valores e pressione \"Colar\" de novo, "
+                      "ou \"Apagar\" para descartá-lo."));
+}
+
+// A pasted item not yet stored is discarded; otherwise the current item is deleted.
+void VerificarNotas::apagar() {
+    if (itemPendente()) {
+        itens_.cancel();
+        return;
+    }
+    itens_.deleteRecord();
+}
 
 VerificarNotas::ItemTexto VerificarNotas::copiar() {
     return {itens_.value("TX_SERVICO").asString(), itens_.value("VL_SERVICO").asString(),
@@ -232,10 +250,15 @@ VerificarNotas::ItemTexto VerificarNotas::copiar() {
             itens_.value("VL_ICMS").asString()};
 }
 
+// A value that does not convert leaves the item unposted (in insert state); pressing "Colar" again
+// fills that same item.
 void VerificarNotas::colar(const ItemTexto& t) {
-    const Value nota = notas_.value("ID_NOTA");
-    itens_.append();
-    itens_.setValue("ID_NOTA", nota);
+    if (itens_.state() != DatasetState::Insert) {
+        exigirGravado();
+        const Value nota = notas_.value("ID_NOTA");
+        itens_.append();
+        itens_.setValue("ID_NOTA", nota);
+    }
     itens_.setValue("TX_SERVICO", t.servico);
     itens_.setValue("VL_SERVICO", Currency::parse(t.vlServico));
     itens_.setValue("VL_BASECALCULO", Currency::parse(t.vlBc));
@@ -244,9 +267,13 @@ void VerificarNotas::colar(const ItemTexto& t) {
     itens_.refresh();
 }
 
-void VerificarNotas::proximo() { notas_.next(); }
+void VerificarNotas::proximo() {
+    exigirGravado();
+    notas_.next();
+}
 
 void VerificarNotas::localizar(const std::string& codigo) {
+    exigirGravado();
     clientes_.setSql(kSqlLocalizar);
     clientes_.params().clear();
     clientes_.setParam("DE", DateTime::ofDate(2012, 3, 1));
@@ -258,6 +285,8 @@ void VerificarNotas::localizar(const std::string& codigo) {
 }
 
 void VerificarNotas::acharData() {
+    exigirGravado();
+    Rodando rodando(running_);
     const DateTime alvo = DateTime::ofDate(2012, 10, 1);
     while (!clientes_.eof()) {
         if (notas_.recNo() > 1) notas_.first();

@@ -50,12 +50,14 @@ public:
     struct ItemTexto {
         std::string servico, vlServico, vlBc, prIcms, vlIcms;
     };
-    void apagar();                           // "Apagar": the current item
+    void apagar();                           // "Apagar": the current item (or the unposted pasted one)
     ItemTexto copiar();                      // "Copiar": the current item as texts
     void colar(const ItemTexto& item);       // "Colar": a new item from the texts (decimal comma)
     void proximo();                          // "Próximo": the next note
     void localizar(const std::string& codigo);   // "Localizar"
     void acharData();                        // "Achar Data": first note of 1 October 2012
+    // A pasted item whose values did not convert, not stored yet.
+    bool itemPendente() const;
 
 private:
     enum class Acao { Proxima, Reiniciar, Parar };
@@ -64,6 +66,7 @@ private:
     Acao reparou(bool ok, const std::string& texto, const char* checagem);
     void abrirDetalhes();
     std::unordered_set<int64_t> clientesAConferir();
+    void exigirGravado() const;   // refuses to move while a pasted item is pending
 
     ToolUi& ui_;
     Dataset& clientes_;

@@ -22,7 +22,10 @@ struct Celula {
     static Celula deTexto(std::string t) { Celula c; c.tipo = Tipo::Texto; c.texto = std::move(t); return c; }
     static Celula deNumero(double n) { Celula c; c.tipo = Tipo::Numero; c.numero = n; return c; }
     static Celula deData(const DateTime& d) { Celula c; c.tipo = Tipo::Data; c.data = d; return c; }
-    bool vazia() const { return tipo == Tipo::Vazia || (tipo == Tipo::Texto && texto.empty()); }
+    // Blanks only count as empty.
+    bool vazia() const {
+        return tipo == Tipo::Vazia || (tipo == Tipo::Texto && texto.find_first_not_of(" \t") == std::string::npos);
+    }
 };
 
 class Leitor {

@@ -85,7 +85,7 @@ EnderecosCobranca::Resultado EnderecosCobranca::percorrer(const std::string& ini
     // Bounds that are not integers, or a final bound below the initial one, stop the run here,
     // before the subscribers are read.
     const std::string campoInicial = W("Código Inicial"), campoFinal = W("Código Final");
-    const int64_t de = inteiroDoCampo(campoInicial, inicial), ate = inteiroDoCampo(campoFinal, final_);
+    const int64_t de = inteiroDoCampo(inicial, campoInicial), ate = inteiroDoCampo(final_, campoFinal);
     exigirIntervalo(campoInicial, inicial, campoFinal, final_, ate < de);
     Resultado r;
     {

@@ -1,5 +1,7 @@
 #include "tools/Importacao.h"
 
+#include <cstdint>
+
 #include <cmath>
 #include <optional>
 #include <unordered_map>
@@ -98,15 +100,37 @@ std::string mensagemDb(const DbError& e) {
 Value valorCelula(const Celula& c, const Column& coluna) {
     if (c.vazia()) return Value();
     switch (genero(coluna)) {
-    case Genero::Inteiro:
-        if (c.tipo == Celula::Tipo::Texto) return Value(importacao::lerInteiro(c.texto));
-        if (c.tipo == Celula::Tipo::Numero && c.numero == std::floor(c.numero) && std::fabs(c.numero) < 9.2e18)
-            return Value(static_cast<long long>(c.numero));
-        naoConverte(textoCelula(c), "um valor inteiro válido.");
-    case Genero::Moeda:
-        if (c.tipo == Celula::Tipo::Texto) return Value(importacao::lerMoeda(c.texto));
-        if (c.tipo == Celula::Tipo::Numero) return Value(Currency::fromDouble(c.numero));
-        naoConverte(textoCelula(c), "um valor válido.");
+    case Genero::Inteiro: {
+        long long v = 0;
+        if (c.tipo == Celula::Tipo::Texto) v = importacao::lerInteiro(c.texto);
+        else if (c.tipo == Celula::Tipo::Numero && c.numero == std::floor(c.numero) && std::fabs(c.numero) < 9.2e18)
+            v = static_cast<long long>(c.numero);
+        else naoConverte(textoCelula(c), "um valor inteiro válido.");
+        // what the column holds
+        if (coluna.type == SQL_LONG && (v < INT32_MIN || v > INT32_MAX))
+            naoConverte(textoCelula(c), "um valor inteiro aceito (de -2147483648 a 2147483647).");
+        if (coluna.type == SQL_SHORT && (v < INT16_MIN || v > INT16_MAX))
+            naoConverte(textoCelula(c), "um valor inteiro aceito (de -32768 a 32767).");
+        return Value(v);
+    }
+    case Genero::Moeda: {
+        Currency v;
+        try {
+            if (c.tipo == Celula::Tipo::Texto) v = importacao::lerMoeda(c.texto);
+            else if (c.tipo == Celula::Tipo::Numero) v = Currency::fromDouble(c.numero);
+            else naoConverte(textoCelula(c), "um valor válido.");
+        } catch (const ConversionError&) {
+            throw;
+        } catch (const Error&) {   // beyond what the program's money type holds
+            naoConverte(textoCelula(c), "um valor dentro do intervalo aceito.");
+        }
+        // what the column holds: its digits without the decimals
+        const long double unidades = std::fabs(static_cast<long double>(v.raw())) / 10000.0L *
+                                     std::pow(10.0L, static_cast<long double>(-coluna.scale));
+        if ((coluna.type == SQL_LONG && unidades > INT32_MAX) || (coluna.type == SQL_SHORT && unidades > INT16_MAX))
+            naoConverte(textoCelula(c), "um valor dentro do intervalo aceito pela coluna.");
+        return Value(v);
+    }
     case Genero::Real:
         if (c.tipo == Celula::Tipo::Texto) return Value(importacao::lerNumero(c.texto));
         if (c.tipo == Celula::Tipo::Numero) return Value(c.numero);
@@ -206,12 +230,14 @@ ContagemImportacao importarLinhas(ToolUi& ui, importacao::Leitor& leitor, Datase
     std::string ultimoErro;
     long linhaUltimoErro = 0;
 
-    auto erro = [&](const std::string& coluna, const std::string& msg) {
+    auto erro = [&](const std::string& coluna, const std::string& msg, const DbError* doBanco = nullptr) {
         ++n.erros;
         linhaUltimoErro = leitor.linha();
         ultimoErro = msg;
-        ui.log("Erro: linha " + std::to_string(leitor.linha()) + (coluna.empty() ? "" : ", coluna " + coluna) + " - " +
-               msg);
+        const std::string linha =
+            "Erro: linha " + std::to_string(leitor.linha()) + (coluna.empty() ? "" : ", coluna " + coluna) + " - " + msg;
+        ui.log(linha);
+        if (op.registrarFalha) op.registrarFalha(doBanco ? *doBanco : DbError({}, {linha}));
     };
 
     while (true) {
@@ -239,7 +265,7 @@ ContagemImportacao importarLinhas(ToolUi& ui, importacao::Leitor& leitor, Datase
             const Celula& c = campos[i].coluna < celulas.size() ? celulas[campos[i].coluna] : Celula();
             try {
                 valores[i] = valorCelula(c, campos[i].tipo);
-            } catch (const ConversionError& e) {
+            } catch (const Error& e) {   // not a number, or out of range ("99999999999999999")
                 erro(campos[i].nome, e.what());
                 ok = false;
             }
@@ -274,12 +300,13 @@ ContagemImportacao importarLinhas(ToolUi& ui, importacao::Leitor& leitor, Datase
                             ++n.modificados;
                         }
                     } else {
-                        erro("", falha ? mensagemDb(*falha) : W("o registro não foi gravado."));
+                        if (falha) erro("", mensagemDb(*falha), &*falha);
+                        else erro("", W("o registro não foi gravado."));
                         ok = false;
                     }
                 } catch (const DbError& e) {
                     if (ds.state() == DatasetState::Edit || ds.state() == DatasetState::Insert) ds.cancel();
-                    erro("", mensagemDb(e));
+                    erro("", mensagemDb(e), &e);
                     ok = false;
                 } catch (const Error& e) {
                     if (ds.state() == DatasetState::Edit || ds.state() == DatasetState::Insert) ds.cancel();

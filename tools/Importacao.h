@@ -2,6 +2,7 @@
 // Rows of an import file (workbook or text) written into an open dataset: each file column feeds
 // the field its header names, each cell converted to the type of its column; rows appended,
 // updated by a key of one or more columns, or both. Shared by the import tools.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct OpcoesImportacao {
     bool nomesSemCaixa = false;       // headers compared with field names without regard to case
     std::string titulo;               // title of the progress window
     int reabrirACada = 0;             // appending: the dataset opened again every N rows (memory stays flat)
+    // Each failing row, also to be kept elsewhere (the daily error log): the database's error, or
+    // one made of the row's error line when the failure was not the database's.
+    std::function<void(const DbError&)> registrarFalha;
 };
 
 // Runs the import into `ds` (open). `colunas` are the columns of the dataset's statement as the

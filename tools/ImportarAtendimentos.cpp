@@ -2,6 +2,8 @@
 
 #include "data/ModuloDados.h"
 #include "db/Dataset.h"
+#include "db/ErrorHandler.h"
+#include "db/Session.h"
 #include "importacao/Planilha.h"
 #include "tools/ToolSupport.h"
 
@@ -64,6 +66,18 @@ ContagemImportacao ImportarAtendimentos::importar(const std::string& arquivo) {
     op.modo = ModoImportacao::Adicionar;
     op.titulo = "Importando....";
     op.reabrirACada = 1000;
+    // every failed row goes to the daily error log too, as the connection error handler's errors
+    Session& sessao = ctx_.session;
+    op.registrarFalha = [&sessao](const DbError& e) {
+        const ConnectionErrorHandler& h = sessao.errorHandler();
+        const DateTime agora = h.clock ? h.clock() : DateTime::now();
+        try {
+            appendErrorLog(sessao.values().DirSistema, agora,
+                           errorLogEntry(agora, sessao.values(), h.computerName ? h.computerName() : std::string(), e));
+        } catch (const FileError&) {
+            // the import goes on without its log entry
+        }
+    };
     ContagemImportacao n;
     {
         DetalhesSoltos soltos(cable_, atendimentos_);

@@ -132,7 +132,9 @@ InicializarCable::Resultado InicializarCable::inicializar(bool verificar) {
             r.contadorRecusado = !contadores.post();
             contadores.close();
 
+            // without the counter the accounts would take identifiers of subscribers
             for (const Conta& c : kContas) {
+                if (r.contadorRecusado) break;
                 planoContas.append();
                 planoContas.setValue("CD_CLASSIFICACAO", c.classificacao);
                 planoContas.setValue("TX_TITULO", W(c.titulo));
@@ -151,7 +153,8 @@ std::string InicializarCable::mensagemFinal(const Resultado& r) {
     if (r.ok()) return W("A inicialização do banco de dados foi concluida com sucesso.");
     std::string texto = W("A inicialização do banco de dados não foi concluída:");
     if (r.configuracaoRecusada) texto += W("\rA configuração financeira não foi gravada.");
-    if (r.contadorRecusado) texto += W("\rO contador do plano de contas não foi gravado.");
+    if (r.contadorRecusado)
+        texto += W("\rO contador do plano de contas não foi gravado: as contas do plano de contas não foram criadas.");
     if (r.contasRecusadas > 0)
         texto += "\r" + std::to_string(r.contasRecusadas) + " das " + std::to_string(std::size(kContas)) +
                  W(r.contasRecusadas == 1 ? " contas do plano de contas não foi criada."

@@ -1,9 +1,11 @@
 #include "tools/RenumerarNovosAssinantes.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "db/Session.h"
 #include "tools/ToolSupport.h"
+#include "util/Errors.h"
 #include "util/Funcoes.h"
 #include "util/Text.h"
 
@@ -21,7 +23,7 @@ RenumerarNovosAssinantes::~RenumerarNovosAssinantes() = default;
 void RenumerarNovosAssinantes::lerLista(const std::string& idCliente) {
     BusyCursor cursor(ctx_.ui);
     lista_.close();   // a failed opening leaves the list closed, never stale
-    const int64_t limite = inteiroDoCampo(W("Código Interno"), idCliente);
+    const int64_t limite = inteiroDoCampo(idCliente, W("Código Interno"));
     staging_.reload();
     const Rows r = lerTabela(ctx_, ZConnection_, kSql, {Value(static_cast<long long>(limite))});
     std::vector<std::vector<Value>> rows;
@@ -41,8 +43,18 @@ void RenumerarNovosAssinantes::abrir(const std::string& idCliente) {
 
 void RenumerarNovosAssinantes::renumerar(const std::string& codigo, const std::string& idCliente) {
     StepGuard step(running_);
-    int64_t contador = inteiroDoCampo(W("Novo Código"), codigo);
+    int64_t contador = 0;
+    try {
+        contador = StrToInt64(codigo);
+    } catch (const ConversionError& e) {
+        throw ConversionError(W("Novo Código: ") + e.what());
+    }
     if (!lista_.active()) erroListaFechada();
+    // the last code written must fit CD_CLIENTE
+    const int64_t ultimo = contador + std::max(0, lista_.rowCount() - lista_.current() - 1);
+    if (contador < 0 || FormatarZeros(ultimo, 6).size() > 10)
+        throw ConversionError(W("Novo Código: ") + trim(codigo) +
+                              W(" não cabe no código do assinante (até 10 dígitos, sem sinal)."));
     Connection& conn = ctx_.session.connection();
     const int total = lista_.rowCount();
     for (int i = lista_.current(); i < total; ++i) {

@@ -38,14 +38,6 @@ Rows lerTabela(ToolContext& ctx, std::unique_ptr<Connection>& conexao, const std
     return conexao->run(sql, params);
 }
 
-int64_t inteiroDoCampo(const std::string& campo, const std::string& texto) {
-    try {
-        return StrToInt64(texto);
-    } catch (const ConversionError& e) {
-        throw ConversionError(campo + ": " + e.what());
-    }
-}
-
 void exigirIntervalo(const std::string& campoInicial, const std::string& inicial, const std::string& campoFinal,
                      const std::string& final_, bool invertido) {
     if (!invertido) return;

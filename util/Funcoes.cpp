@@ -1,5 +1,6 @@
 #include "util/Funcoes.h"
 
+#include <cstdint>
 #include <limits>
 
 #include "util/Errors.h"
@@ -103,6 +104,22 @@ int64_t StrToInt64(const std::string& texto) {
 int64_t StrToInt64Def(const std::string& texto, int64_t padrao) {
     int64_t v = 0;
     return parseInt64(texto, v) ? v : padrao;
+}
+
+int32_t inteiroDoCampo(const std::string& texto, const std::string& campo) {
+    int64_t v = 0;
+    if (!parseInt64(texto, v)) {
+        // a long run of digits is a number too big, not a wrong one
+        const std::string t = trim(texto);
+        size_t i = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
+        const bool digitos = i < t.size() && t.find_first_not_of("0123456789", i) == std::string::npos;
+        if (!digitos) throw ConversionError(campo + ": '" + texto + "'" + W(" não é um valor inteiro válido."));
+        v = t[0] == '-' ? INT64_MIN : INT64_MAX;
+    }
+    if (v < INT32_MIN || v > INT32_MAX)
+        throw ConversionError(campo + ": " + trim(texto) +
+                              W(" está fora do intervalo aceito (de -2147483648 a 2147483647)."));
+    return int32_t(v);
 }
 
 }  // namespace mk

@@ -20,5 +20,8 @@ std::string FormatarZeros(int64_t valor, int digitos);
 int64_t StrToInt64(const std::string& texto);
 // Same, but returns the default for empty or invalid text.
 int64_t StrToInt64Def(const std::string& texto, int64_t padrao);
+// A value typed for an INTEGER column: from -2147483648 to 2147483647. ConversionError, naming
+// the field, when the text is not an integer or is outside that range.
+int32_t inteiroDoCampo(const std::string& texto, const std::string& campo);
 
 }  // namespace mk

@@ -151,6 +151,89 @@ private slots:
         QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE ID_NOTA = 10"), int64_t(1));   // the TV item
         QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE ID_NOTA = 20"), int64_t(2));
     }
+
+    // "Colar" with a value that does not convert: the error box, nothing stored (not even when the
+    // grids are read again or another button is pressed); "Colar" again with good values stores one
+    // item, "Apagar" discards the pending one.
+    void verificarNotasColarInvalido() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, CD_CLIENTE, TX_NOME) VALUES (1, '100001', 'A')");
+        exec("INSERT INTO CAB_NOTAS (ID_NOTA, ID_CLIENTE, CD_NOTA, DT_EMISSAO) VALUES (10, 1, '1', '2012-10-01')");
+        exec("INSERT INTO CAB_NOTAS_ITENS (ID_ITEM, ID_NOTA, TX_SERVICO, VL_SERVICO, VL_BASECALCULO, PR_ICMS) "
+             "VALUES (11, 10, 'TV', 0, 0, 0)");
+        const std::string itens = "SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE ID_NOTA = 10";
+        abrir<TfrmVerificarNotas>("VerificarNotasFiscais1", [&](TfrmVerificarNotas* w) {
+            w->btnIniciar->click();
+            QCOMPARE(w->DBGrid3->rowModel()->rowCount(), 1);
+            w->edtServico->setText("NET");
+            w->edtVlServico->setText("abc");
+            w->edtVlBc->setText("1,00");
+            w->edtPrIcms->setText("0");
+            QVERIFY(!erroAoClicar(w->Button4).isEmpty());
+            QVERIFY(w->tool().itemPendente());
+            w->atualizarGrades();
+            QCOMPARE(w->DBGrid3->rowModel()->rowCount(), 2);   // shown, not stored
+            QVERIFY(!(w->DBGrid3->rowModel()->flags(w->DBGrid3->rowModel()->index(0, 2)) & Qt::ItemIsEditable));
+            QVERIFY(!w->DBGrid2->rowModel()->setData(w->DBGrid2->rowModel()->index(0, 2), QString("9")));
+            QVERIFY(!erroAoClicar(w->Button1).isEmpty());   // "Próximo" would post it
+            QVERIFY(!erroAoClicar(w->btnIniciar).isEmpty());
+            QCOMPARE(numero(itens), int64_t(1));
+            // corrected and pasted again: one item
+            w->edtVlServico->setText("5,00");
+            w->Button4->click();
+            QVERIFY(!w->tool().itemPendente());
+            QCOMPARE(numero(itens), int64_t(2));
+            QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE TX_SERVICO = 'NET' AND VL_SERVICO = 5"),
+                     int64_t(1));
+            // a bad value again, then "Apagar": discarded, the stored items untouched
+            w->edtPrIcms->setText("x");
+            QVERIFY(!erroAoClicar(w->Button4).isEmpty());
+            w->Button2->click();
+            QVERIFY(!w->tool().itemPendente());
+            w->atualizarGrades();
+            QCOMPARE(w->DBGrid3->rowModel()->rowCount(), 2);
+            QCOMPARE(numero(itens), int64_t(2));
+        });
+        QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE VL_BASECALCULO IS NULL OR PR_ICMS IS NULL"),
+                 int64_t(0));
+    }
+
+    // While "Iniciar" and "Achar Data" run, the grids refuse edits (the live datasets have moved on).
+    void verificarNotasGradesDuranteUmaExecucao() {
+        for (int c = 1; c <= 3; ++c) {
+            exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, CD_CLIENTE, TX_NOME) VALUES (?, ?, 'A')",
+                 {c, "10000" + std::to_string(c)});
+            exec("INSERT INTO CAB_NOTAS (ID_NOTA, ID_CLIENTE, CD_NOTA, DT_EMISSAO) VALUES (?, ?, '1', '2012-09-01')",
+                 {c * 10, c});
+            exec("INSERT INTO CAB_NOTAS_ITENS (ID_ITEM, ID_NOTA, TX_SERVICO, VL_SERVICO, VL_BASECALCULO, PR_ICMS) "
+                 "VALUES (?, ?, 'TV', 0, 0, 0)",
+                 {c * 10 + 1, c * 10});
+        }
+        abrir<TfrmVerificarNotas>("VerificarNotasFiscais1", [&](TfrmVerificarNotas* w) {
+            w->btnIniciar->click();   // a first walk fills the grids
+            QVERIFY(w->DBGrid2->rowModel()->rowCount() > 0);
+            w->edtCodigo->setText("1");   // then again from the first subscriber
+            int tentativas = 0, aceitas = 0;
+            QObject::connect(w->edtCodigo, &QLineEdit::textChanged, w, [&] {
+                for (DataGrid* g : {w->DBGrid1, w->DBGrid2, w->DBGrid3}) {
+                    ++tentativas;
+                    if (g->rowModel()->rowCount() == 0) continue;
+                    const QModelIndex i = g->rowModel()->index(0, 2);
+                    if (g->rowModel()->flags(i) & Qt::ItemIsEditable) ++aceitas;
+                    if (g->rowModel()->setData(i, QString("X"))) ++aceitas;
+                }
+            });
+            w->btnIniciar->click();
+            QVERIFY(tentativas >= 9);
+            QCOMPARE(aceitas, 0);
+            // after the walk an edit writes the row the grid shows
+            QVERIFY(w->DBGrid2->rowModel()->setData(w->DBGrid2->rowModel()->index(0, 2), QString("77")));
+            QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS WHERE CD_NOTA = '77'"), int64_t(1));
+            QCOMPARE(numero("SELECT ID_NOTA FROM CAB_NOTAS WHERE CD_NOTA = '77'"),
+                     int64_t(w->DBGrid2->rowModel()->index(0, 0).data().toLongLong()));
+        });
+        QCOMPARE(numero("SELECT COUNT(*) FROM CTR_CLIENTES WHERE TX_NOME = 'X'"), int64_t(0));
+        QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE TX_SERVICO = 'X'"), int64_t(0));
+    }
 };
 
 QTEST_MAIN(NotasWindowsTest)

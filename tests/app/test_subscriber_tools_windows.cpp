@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "app/Controls.h"
+#include "app/PerguntaBackup.h"
 #include "app/ProgramaTeste.h"
 #include "app/QtText.h"
 #include "app/frmDesfazerReajuste.h"
@@ -134,7 +135,7 @@ private slots:
              "TX_COB_ENDERECO, TP_COB_PRINCIPAL) VALUES (2, 'A2', 'O', 'RUA B', 6, ?, 'N')",
              {std::string(39, 'L')});
         QStringList ajuste, verificacao;
-        QString status, erro;
+        QString status, erro, foraDoIntervalo;
         bool ligado = false;
         int n = 0;
         abrir<TfrmAjustarEnderecos>("VerificarEndereos1", [&](TfrmAjustarEnderecos* w) {
@@ -159,11 +160,59 @@ private slots:
             QCOMPARE(w->windowTitle(), u8("Verificar Endereços"));
             QCOMPARE(w->Button1->text(), u8("Iniciar Verificação"));
             w->edtCodigoInicial->setText("1");
+            w->edtCodigoFinal->setText("9999999999");   // beyond an INTEGER: refused, the window goes on
+            foraDoIntervalo = erroAoClicar(w->Button1);
             w->edtCodigoFinal->setText("2");
             w->Button1->click();
             verificacao = linhasMemo(w->memSaida);
         });
+        QVERIFY2(foraDoIntervalo.startsWith(u8("Código Final: 9999999999 está fora do intervalo")),
+                 qPrintable(foraDoIntervalo));
+        QVERIFY(fe.endings.empty());
         QCOMPARE(verificacao, QStringList{"A2 - " + QString(39, 'L')});
+    }
+
+    // The main window's entries that write ask the backup question (once per run; installed
+    // again, the answer is forgotten); the verification of addresses only reads and never asks.
+    void perguntaBackupNasEntradasQueGravam() {
+        struct Caso {
+            const char* entrada;
+            std::deque<bool> respostas;   // the tool's own questions, through the front end
+        };
+        const Caso casos[] = {
+            {"Iniciarlizar1", {}},
+            {"AcertarDatasAtendimentos1", {}},
+            {"Fase11", {false}},
+            {"Fase31", {false}},
+            {"Fase51", {false}},
+        };
+        for (const Caso& c : casos) {
+            int backups = 0;
+            PerguntaBackup::instalar([&](QWidget*) { ++backups; });
+            QString pergunta;
+            apptest::whenModal<QMessageBox>([&](QMessageBox* box) {
+                pergunta = box->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text().contains(u8("Não"))) b->click();
+            });
+            fe.clear();
+            fe.answers = c.respostas;
+            main->menuAction(c.entrada)->trigger();
+            QCOMPARE(pergunta, u8("Deseja fazer um backup do banco de dados antes de continuar?"));
+            QVERIFY2(fe.answers.empty(), c.entrada);
+            QCOMPARE(backups, 0);
+        }
+        // read only: no question (a box would stay open and the test would not end)
+        int backups = 0;
+        PerguntaBackup::instalar([&](QWidget*) { ++backups; });
+        abrir<TfrmVerificarEnderecos>("VerificarEndereos38caracteres1", [&](TfrmVerificarEnderecos* w) {
+            w->edtCodigoInicial->setText("1");
+            w->edtCodigoFinal->setText("2");
+            w->Button1->click();
+        });
+        QCOMPARE(backups, 0);
+        PerguntaBackup::remover();
+        fe.clear();
     }
 };
 

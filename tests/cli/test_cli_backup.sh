@@ -40,6 +40,18 @@ run_em "usage" 2 "$WORK" backup --outra
 # --backup: before a command that writes, into the "backup" folder beside sistema.ini.
 run_em "--backup info" 0 "$WORK" --backup info
 equal "--backup info takes none" "$(fbks "$WORK/backup")" 0
+# commands and steps that only read take none either
+while IFS='|' read -r nome args; do
+    # shellcheck disable=SC2086
+    run_em "--backup $nome" 0 "$WORK" --backup $args
+    equal "--backup $nome takes none" "$(fbks "$WORK/backup")" 0
+    hasnt "--backup $nome" out "Backup concluído"
+done <<'CASOS'
+verificar-enderecos|verificar-enderecos --inicial 1 --final 99
+verificar-enderecos =|verificar-enderecos --inicial=1 --final=99
+renumerar-novos abrir|renumerar-novos abrir --id-inicial 1
+renumerar-assinantes abrir|renumerar-assinantes abrir
+CASOS
 touch "$WORK/backup"   # the default folder cannot be made: the command must not run
 run_em "--backup failing" 1 "$WORK" --backup --sim apagar-protocolo PX
 contains "--backup failing" err "Não foi possível criar a pasta do backup $WORK/backup/"
@@ -74,7 +86,7 @@ cp "$ITEM" "$WORK/item"
 sed -i '3s/^\(.\{40\}\)./\1X/' "$ITEM"   # a digit of the document number of item 3
 run_em "corrupted" 1 "$WORK" verificar-convenio "$MESTRE"
 contains "corrupted" out "ES12345678000195210011701N01I.001:3:300: Código MD5 do registro não confere"
-contains "corrupted" out "ES12345678000195210011701N01I.001:3:34: Item do documento "
+contains "corrupted" out "ES12345678000195210011701N01I.001:3:34: Número do documento do item não é feito só de dígitos: \"0000000X2\""
 cp "$WORK/item" "$ITEM"
 run_em "not a master" 2 "$WORK" verificar-convenio "$ITEM"
 contains "not a master" err "não é o de um arquivo mestre"

@@ -210,5 +210,28 @@ TEST_F(NotasTest, ApagarNotaApagaOsItensAntes) {
     EXPECT_EQ(valor("SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE ID_NOTA = ?", {fica}).asInt64(), 1);
 }
 
+// An item locked by another connection: the delete is refused and reported, the note keeps every
+// item (the lock is on the last one, so deleting item by item would already have removed two).
+TEST_F(NotasTest, ApagarNotaComItemTravadoNaoApagaNada) {
+    assinante("F", "111.444.777-35", "");
+    const int64_t id = nota(kEmissao);
+    item(1, 1, 25);
+    item(2, 2, 25);
+    item(3, 3, 25);
+    const Params p{id};
+    auto outra = database().connect();
+    outra->startTransaction();
+    outra->run("UPDATE CAB_NOTAS_ITENS SET TX_SERVICO = 'X' WHERE ID_ITEM = "
+               "(SELECT MAX(ID_ITEM) FROM CAB_NOTAS_ITENS WHERE ID_NOTA = ?)", p);
+    ASSERT_TRUE(notas().locate("ID_NOTA", id));
+    EXPECT_FALSE(notas().deleteRecord());
+    outra->rollback();
+    EXPECT_EQ(frontEnd.boxes.size(), 1u);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM CAB_NOTAS WHERE ID_NOTA = ?", p).asInt64(), 1);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE ID_NOTA = ?", p).asInt64(), 3);
+    EXPECT_TRUE(notas().locate("ID_NOTA", id));
+    frontEnd.clear();
+}
+
 }  // namespace
 }  // namespace mk::test

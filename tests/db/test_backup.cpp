@@ -89,6 +89,13 @@ TEST(Backup, ServerBackupRestoresWithTheSameRows)
               fs::path(db.path()).stem().string() + "_20260309_120000.fbk");
     EXPECT_EQ(arquivos(dir.path() + "copias").size(), 1u);
     conferirProgresso(e, {"CAB_PLANOS", "CTR_CLIENTES", "SIS_EMPRESA"});
+    // a second backup in the same second keeps the first
+    const auto tamanho = fs::file_size(e.arquivo);
+    const Execucao e2 = fazer({db.connectionString(), "SYSDBA", db.password()}, dir.path() + "copias");
+    EXPECT_EQ(fs::path(e2.arquivo).filename().string(),
+              fs::path(db.path()).stem().string() + "_20260309_120000_2.fbk");
+    EXPECT_EQ(arquivos(dir.path() + "copias").size(), 2u);
+    EXPECT_EQ(fs::file_size(e.arquivo), tamanho);
 
     const std::string restaurado = db.settings().dbdir + "/" + fs::path(db.path()).stem().string() + "_rest.fdb";
     const std::string conexao = db.settings().host + ":" + restaurado;
@@ -233,6 +240,23 @@ TEST(Backup, NamesAndServices)
         {"10.0.0.1/3055:/d/x.y/base.fdb", "10.0.0.1/3055:service_mgr", "/d/x.y/base.fdb", "base_20261201_130509.fbk"},
         {"/var/db/demo.fdb", "service_mgr", "/var/db/demo.fdb", "demo_20261201_130509.fbk"},
         {"srv:cable", "srv:service_mgr", "cable", "cable_20261201_130509.fbk"},
+        {"srv:C:\\Dados\\CABLE.FDB", "srv:service_mgr", "C:\\Dados\\CABLE.FDB", "CABLE_20261201_130509.fbk"},
+        {"srv/3050:C:\\Dados\\CABLE.FDB", "srv/3050:service_mgr", "C:\\Dados\\CABLE.FDB",
+         "CABLE_20261201_130509.fbk"},
+        {"C:\\Dados\\CABLE.FDB", "service_mgr", "C:\\Dados\\CABLE.FDB", "CABLE_20261201_130509.fbk"},
+        {"D:/dados/cable.fdb", "service_mgr", "D:/dados/cable.fdb", "cable_20261201_130509.fbk"},
+        {"./rel/base.fdb", "service_mgr", "./rel/base.fdb", "base_20261201_130509.fbk"},
+        {"cable", "service_mgr", "cable", "cable_20261201_130509.fbk"},
+        {"inet://srv:3055//var/db/CABLE.FDB", "inet://srv:3055/service_mgr", "/var/db/CABLE.FDB",
+         "CABLE_20261201_130509.fbk"},
+        {"inet://srv/cable", "inet://srv/service_mgr", "cable", "cable_20261201_130509.fbk"},
+        {"inet4://10.0.0.1:3050/C:\\Dados\\x.fdb", "inet4://10.0.0.1:3050/service_mgr", "C:\\Dados\\x.fdb",
+         "x_20261201_130509.fbk"},
+        {"inet6://[::1]:3050//d/b.fdb", "inet6://[::1]:3050/service_mgr", "/d/b.fdb", "b_20261201_130509.fbk"},
+        {"xnet://cable", "xnet://service_mgr", "cable", "cable_20261201_130509.fbk"},
+        {"[::1]:/var/db/v6.fdb", "[::1]:service_mgr", "/var/db/v6.fdb", "v6_20261201_130509.fbk"},
+        {"[fe80::1]/3055:/var/db/v6.fdb", "[fe80::1]/3055:service_mgr", "/var/db/v6.fdb", "v6_20261201_130509.fbk"},
+        {"\\\\srv\\cable", "\\\\srv\\service_mgr", "cable", "cable_20261201_130509.fbk"},
     };
     for (const Caso& c : casos) {
         EXPECT_EQ(BackupBanco::servico(c.banco), std::make_pair(c.servico, c.caminho)) << c.banco;

@@ -254,6 +254,50 @@ TEST_F(NotasFiscaisTest, ImportacaoAchaOPrimeiroDeCodigosRepetidos) {
     EXPECT_EQ(valor("SELECT ID_CLIENTE FROM CAB_NOTAS").asInt64(), primeiro);
 }
 
+// A note the database refuses (its identifier taken): logged with the database's message, its
+// items not stored, and the next note stored with its own items (nothing of the refused one).
+TEST_F(NotasFiscaisTest, NotaRecusadaPeloBancoLogadaComAMensagemEOImportSegue) {
+    const int64_t a = assinante("611");
+    const int64_t ocupada = nota(a);   // the identifier the import's first note gets
+    sql("UPDATE SIS_CODIGOS SET ID_CODIGO = ? WHERE TX_TABELA = 'CAB_NOTAS'", {ocupada - 1});
+    ASSERT_TRUE(importar({linhaMestre("11144477735", "611", "20121001", "000000001", 1),
+                          linhaMestre("22233344455", "611", "20121002", "000000002", 2)},
+                         {linhaItem("00011144477735", "RECUSADA", 1, 1, 25),
+                          linhaItem("00022233344455", "SEGUNDA", 2, 2, 25)}));
+    ASSERT_EQ(frontEnd.boxes.size(), 1u);   // the handler's report
+    frontEnd.clear();
+    ASSERT_GE(tela.linhas.size(), 4u);
+    EXPECT_EQ(tela.linhas[0].rfind("ERRO: 611 (nota 000000001 ", 0), 0u) << tela.linhas[0];
+    EXPECT_GT(tela.linhas[0].size(), std::string("ERRO: 611 (nota 000000001 n\xE3o gravada: )").size());
+    EXPECT_EQ(tela.linhas[1], W("   >RECUSADA (não importado: nota não gravada)"));
+    EXPECT_EQ(tela.linhas[2], "000000002-2012100002-611");
+    EXPECT_EQ(tela.linhas[3], "   >SEGUNDA");
+    EXPECT_EQ(contar("CAB_NOTAS"), 2);
+    EXPECT_EQ(itensDa(ocupada), 0);
+    EXPECT_EQ(itensDa(ocupada + 1), 1);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE TX_SERVICO = 'RECUSADA'").asInt64(), 0);
+}
+
+// The item counter held by another connection: no item is stored without its identifier (or with
+// 0), the pending rows are dropped and the failure is logged under its note; the import stops.
+TEST_F(NotasFiscaisTest, ContadorQueFalhaNaoDeixaLinhaPendente) {
+    assinante("612");
+    session->ProximoCodigo("CAB_NOTAS_ITENS");   // the counter row exists
+    auto outra = database().connect();
+    outra->startTransaction();
+    outra->run("UPDATE SIS_CODIGOS SET ID_CODIGO = ID_CODIGO WHERE TX_TABELA = 'CAB_NOTAS_ITENS'");
+    EXPECT_THROW(importar({linhaMestre("11144477735", "612", "20121001", "000000001", 1)},
+                          {linhaItem("00011144477735", "TV", 1, 1, 25)}),
+                 Error);
+    outra->rollback();
+    frontEnd.clear();
+    EXPECT_EQ(cable->tbl("tblNotas").state(), DatasetState::Browse);
+    EXPECT_EQ(cable->tbl("tblNotasItens").state(), DatasetState::Browse);
+    EXPECT_EQ(contar("CAB_NOTAS_ITENS"), 0);
+    ASSERT_GE(tela.linhas.size(), 2u);
+    EXPECT_EQ(tela.linhas[1].rfind("   ERRO: ", 0), 0u) << tela.linhas[1];
+}
+
 // ---- verification walk
 
 TEST_F(NotasFiscaisTest, PasseioNaoAbreDetalhesDosAssinantesSemFalta) {

@@ -116,6 +116,11 @@ TEST_F(ImportarAtendimentosTest, AppendsThroughTheCallDatasetAndGoesOnPastBadRow
     EXPECT_FALSE(ui.aberta);
     EXPECT_EQ(ui.lastPosition, 5);
     EXPECT_EQ(ui.lastTotal, 5);
+    // the three failed rows are in the daily error log too
+    const std::string log = win1252ToUtf8(todayLog());
+    EXPECT_NE(log.find("Erro: linha 3, coluna NR_ESPERA - 'abc' não é um valor inteiro válido."), std::string::npos) << log;
+    EXPECT_NE(log.find("FK_CAB_ATENDIMENTOS_CLIENTE"), std::string::npos) << log;
+    EXPECT_NE(log.find("Erro: linha 5, coluna NR_ESPERA - '2,5'"), std::string::npos) << log;
 }
 
 TEST_F(ImportarAtendimentosTest, CancelStopsAfterTheCurrentRowAndDamagedFileImportsNothing) {
@@ -385,6 +390,60 @@ TEST_F(ImportacaoExcelTest, XlsxAndOdsCellKindsReachTheColumns) {
         EXPECT_EQ(cd.rows.at(0)[0].asString(), "M");
         EXPECT_EQ(cd.rows.at(1)[0].asString(), "");
     }
+}
+
+// A number the column (or the program's money type) cannot hold fails its row only: the counters
+// are given and the next row is imported.
+TEST_F(ImportacaoExcelTest, OutOfRangeNumbersFailTheirRowOnly) {
+    struct Caso {
+        const char* nome;
+        XlsCelula id, velocidade;   // ID_PLANO INTEGER, NR_VELOCIDADE NUMERIC(9,3)
+        const char* erro;           // beginning of the row's error (UTF-8)
+    };
+    const Caso casos[] = {
+        {"money text", xlsRk(11), xlsTexto("99999999999999999"), "Erro: linha 2, coluna NR_VELOCIDADE - '99999999999999999'"},
+        {"money number", xlsRk(12), xlsNumero(1e15), "Erro: linha 3, coluna NR_VELOCIDADE - '"},
+        {"beyond the column", xlsRk(13), xlsNumero(99999999), "Erro: linha 4, coluna NR_VELOCIDADE - '99999999'"},
+        {"integer", xlsNumero(2147483648.0), xlsNumero(1), "Erro: linha 5, coluna ID_PLANO - '2147483648'"},
+        {"integer text", xlsTexto("-2147483649"), xlsNumero(1), "Erro: linha 6, coluna ID_PLANO - '-2147483649'"},
+    };
+    Linhas linhas = {{xlsTexto("ID_PLANO"), xlsTexto("NR_VELOCIDADE"), xlsTexto("TX_DESCRICAO")}};
+    for (const Caso& c : casos) linhas.push_back({c.id, c.velocidade, xlsTexto(c.nome)});
+    linhas.push_back({xlsRk(14), xlsNumero(2147483.5), xlsTexto("fits")});
+    ImportacaoExcel tool(ctx());
+    tool.abrir("SELECT ID_PLANO, NR_VELOCIDADE, TX_DESCRICAO FROM CAB_PLANOS");
+    const auto n = tool.importar(ImportacaoExcel::Origem::Excel, planilha(linhas), true, false, "");
+    ASSERT_TRUE(n);
+    EXPECT_FALSE(n->parou);
+    EXPECT_EQ(n->lidos, 6);
+    EXPECT_EQ(n->adicionados, 1);
+    EXPECT_EQ(n->erros, 5);
+    for (const Caso& c : casos) {
+        bool achou = false;
+        for (const std::string& l : ui.logs) achou = achou || win1252ToUtf8(l).rfind(c.erro, 0) == 0;
+        EXPECT_TRUE(achou) << c.nome;
+    }
+    EXPECT_EQ(scalar("SELECT TX_DESCRICAO FROM CAB_PLANOS WHERE ID_PLANO = 14").asString(), "fits");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_PLANOS WHERE ID_PLANO BETWEEN 11 AND 13").asInt64(), 0);
+    EXPECT_TRUE(frontEnd.boxes.empty());
+}
+
+// A cell of blanks is empty, in a text file and in a workbook.
+TEST_F(ImportacaoExcelTest, BlankCellsAreEmpty) {
+    ImportacaoExcel tool(ctx());
+    tool.abrir(kSql);
+    auto n = tool.importar(ImportacaoExcel::Origem::Texto,
+                           texto("ID_PLANO\tTX_DESCRICAO\tVL_PLANO\tDT_REFERENCIA\n21\t   \t  \t \n"), true, false, "");
+    EXPECT_EQ(n->adicionados, 1);
+    EXPECT_EQ(n->erros, 0);
+    n = tool.importar(ImportacaoExcel::Origem::Excel,
+                      planilha({{xlsTexto("ID_PLANO"), xlsTexto("TX_DESCRICAO"), xlsTexto("VL_PLANO"), xlsTexto("DT_REFERENCIA")},
+                                {xlsRk(22), xlsTexto("  "), xlsTexto(" "), xlsTexto("   ")}}),
+                      true, false, "");
+    EXPECT_EQ(n->adicionados, 1);
+    EXPECT_EQ(n->erros, 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_PLANOS WHERE ID_PLANO IN (21, 22) AND TX_DESCRICAO IS NULL AND "
+                     "VL_PLANO IS NULL AND DT_REFERENCIA IS NULL").asInt64(), 2);
 }
 
 TEST_F(ImportacaoExcelTest, RowLockedByAnotherConnectionFailsAndTheRestGoesOn) {

@@ -126,5 +126,23 @@ TEST_F(InicializarCableTest, AccountHeldByAnotherConnectionIsReportedAndCountedI
                                                       "1 das 69 contas do plano de contas não foi criada.")});
 }
 
+// The counter row refused (held by another connection): no account is created, since they would take
+// identifiers below 500001, those of subscribers.
+TEST_F(InicializarCableTest, CounterRefusedCreatesNoAccount) {
+    exec("DELETE FROM CTR_PLANOCONTAS");
+    auto lock = travar("INSERT INTO SIS_CODIGOS (TX_TABELA, ID_CODIGO) VALUES ('CTR_PLANOCONTAS', 1)", {});
+    const auto r = inicializar(true);
+    lock->rollback();
+
+    EXPECT_TRUE(r.contadorRecusado);
+    EXPECT_EQ(r.contasCriadas, 0);
+    EXPECT_EQ(contas(), 0);
+    EXPECT_EQ(frontEnd.boxes.size(), 1u);
+    EXPECT_TRUE(frontEnd.endings.empty());
+    EXPECT_EQ(ui.messages, std::vector<std::string>{W("A inicialização do banco de dados não foi concluída:\r"
+                                                      "O contador do plano de contas não foi gravado: as contas do "
+                                                      "plano de contas não foram criadas.")});
+}
+
 }  // namespace
 }  // namespace mk::test

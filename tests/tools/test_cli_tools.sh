@@ -42,9 +42,31 @@ run "paralelos efetivar" 0 renumerar-paralelos efetivar
 equal "paralelos code" "$(valor 'SELECT CD_CLIENTE FROM CTR_CLIENTES WHERE ID_CLIENTE = 30;')" "100001"
 run "novos without code" 2 renumerar-novos renumerar --id-inicial 10
 run "novos bad code" 1 renumerar-novos renumerar --id-inicial 10 --codigo x1
-run "novos" 0 renumerar-novos renumerar --id-inicial 20 --codigo 1234567
+run "novos" 0 renumerar-novos renumerar --id-inicial=20 --codigo=1234567
 equal "novos code" "$(valor 'SELECT CD_CLIENTE FROM CTR_CLIENTES WHERE ID_CLIENTE = 20;')" "1234567"
 equal "novos below" "$(valor 'SELECT CD_CLIENTE FROM CTR_CLIENTES WHERE ID_CLIENTE = 10;')" "000002"
+
+# --- numbers a column cannot hold: refused before any statement, naming the field; nothing changes
+antes=$(valor 'SELECT LIST(ID_CLIENTE || CD_CLIENTE) FROM CTR_CLIENTES;')
+while IFS='|' read -r nome status trecho args; do
+    # shellcheck disable=SC2086
+    run "$nome" "$status" $args
+    contains "$nome" err "$trecho"
+    hasnt "$nome" err "interrompida"
+done <<'CASOS'
+verificar-enderecos final|1|Código Final: 9999999999 está fora do intervalo|verificar-enderecos --inicial 1 --final 9999999999
+ajustar-enderecos inicial|1|Código Inicial: -2147483649 está fora do intervalo|ajustar-enderecos --inicial=-2147483649 --final 1
+ajustar-enderecos huge|1|Código Final: 99999999999999999999 está fora do intervalo|ajustar-enderecos --inicial 1 --final 99999999999999999999
+renumerar-novos id|1|Código Interno: 2147483648 está fora do intervalo|renumerar-novos abrir --id-inicial 2147483648
+renumerar-novos codigo|1|Novo Código: 99999999999 não cabe|renumerar-novos renumerar --id-inicial 1 --codigo 99999999999
+nota-chave|2|ID_NOTA: 9999999999 está fora do intervalo|nota-chave 9999999999
+mudar-plano|1|tem mais de 10 caracteres|mudar-plano --origem 12345678901 --destino 1
+desfazer-reajuste|1|tem mais de 10 caracteres|desfazer-reajuste --plano=12345678901 --data 01/01/2020
+CASOS
+equal "numbers refused change nothing" "$(valor 'SELECT LIST(ID_CLIENTE || CD_CLIENTE) FROM CTR_CLIENTES;')" "$antes"
+# "--opcao=valor" like "--opcao valor"
+run "acertar-orvik --fase=" 1 acertar-orvik --fase=3
+contains "acertar-orvik --fase=" err "Nada foi alterado."
 
 # --- protocols
 run "protocolos" 0 renumerar-protocolos --inicial 05/03/2009 --final 06/03/2009
