@@ -84,6 +84,10 @@ void TfrmVerificarConvenio::btnVerificarClick() {
                                        p.mensagem});
             linhas_->tips().push_back({p.arquivo, {}, {}, {}});
         }
+        if (r.problemasOmitidos > 0) {
+            linhas_->rows().push_back({"", "", "", conv115::LinhaOmitidos(r)});
+            linhas_->tips().push_back({"", {}, {}, {}});
+        }
         grdProblemas->reload();
         const std::string resumo = conv115::ResumoVerificacao(r);
         lblResumo->setText(toQ(resumo));

@@ -62,19 +62,13 @@ isql-fb -q -s 1 -ch WIN1252 "$CONN" -i "$SCHEMA" >/dev/null 2>&1
 ini() { printf '%s' "$1" > "$WORK/sistema.ini"; }
 BASE="[Dados]"$'\r\n'"Dir=$CONN"$'\r\n'"[Bancos]"$'\r\n'"DirABC=$MK_FB_HOST:$MK_FB_DBDIR/nao_existe_$$.fdb"$'\r\n'"[Sistema]"$'\r\n'"AjustarDataHora=0"$'\r\n'
 
-# --- without sistema.ini: the configuration error, nothing created
-run "no ini" nonzero --dir "$WORK" --senha x info
-has "no ini" err "Erro: Não foi encontrado o arquivo de configuração SISTEMA.INI."
-has "no ini" err "Por favor verifique o diretório do executável ou as propriedades do atalho."
-empty "no ini" out
-[ ! -e "$WORK/sistema.ini" ] || fail "no ini: sistema.ini was created"
-
 # --- configurar: values never shown, file private, codes hashed
 run "configurar without terminal" nonzero --dir "$WORK" configurar
 has "configurar without terminal" err "informe os valores por opções"
-printf '%s\n' "$MK_FB_PASSWORD" > "$WORK/stdin"
-STDIN=$WORK/stdin run "configurar" 0 --dir "$WORK" configurar --senha-banco - --senha-administrador 'Adm1n;x' \
-    --codigo-acesso-1 24681357 --codigo-acesso-2 'Segund0-Codigo'
+printf '%s\n' "$MK_FB_PASSWORD" 24681357 'Segund0-Codigo' > "$WORK/stdin"
+printf '%s\n' 'Adm1n;x' > "$WORK/admin"
+STDIN=$WORK/stdin run "configurar" 0 --dir "$WORK" configurar --senha-banco - --senha-administrador "@$WORK/admin" \
+    --codigo-acesso-1 - --codigo-acesso-2 -
 for secret in "$MK_FB_PASSWORD" 'Adm1n;x' 24681357 'Segund0-Codigo'; do
     hasnt "configurar" out "$secret"; hasnt "configurar" err "$secret"
 done
@@ -82,27 +76,66 @@ has "configurar" out "marrowkite.conf"
 [ "$(stat -c %a "$WORK/marrowkite.conf")" = 600 ] || fail "configurar: mode $(stat -c %a "$WORK/marrowkite.conf")"
 ! grep -qF 24681357 "$WORK/marrowkite.conf" || fail "configurar: access code 1 stored in clear"
 ! grep -qF 'Segund0-Codigo' "$WORK/marrowkite.conf" || fail "configurar: access code 2 stored in clear"
-run "configurar bad code" nonzero --dir "$WORK" configurar --codigo-acesso-1 1234
+grep -qF 'pbkdf2-sha256$600000$' "$WORK/marrowkite.conf" || fail "configurar: access codes not hashed with 600000 iterations"
+printf '1234\n' > "$WORK/curto"
+STDIN=$WORK/curto run "configurar bad code" nonzero --dir "$WORK" configurar --codigo-acesso-1 -
 has "configurar bad code" err "8 dígitos"
-run "configurar long admin password" nonzero --dir "$WORK" configurar --senha-administrador 123456789012345678901
+printf '123456789012345678901\n' > "$WORK/longa"
+run "configurar long admin password" nonzero --dir "$WORK" configurar --senha-administrador "@$WORK/longa"
 has "configurar long admin password" err "20 caracteres"
+run "configurar unreadable file" nonzero --dir "$WORK" configurar --senha-banco "@$WORK/nao-existe"
+has "configurar unreadable file" err "Não foi possível ler o valor de --senha-banco"
+
+# --- secrets written on the command line itself (seen by everyone in ps) are refused, nothing changed
+cp "$WORK/marrowkite.conf" "$WORK/conf.antes"
+while IFS='|' read -r name expected args; do
+    read -ra argv <<<"$args"
+    run "literal $name" "$expected" --dir "$WORK" "${argv[@]}"
+    has "literal $name" err "Por segurança"
+    has "literal $name" err "@ARQUIVO"
+    hasnt "literal $name" err "Segredo-9"
+    empty "literal $name" out
+    cmp -s "$WORK/conf.antes" "$WORK/marrowkite.conf" || fail "literal $name: the settings file changed"
+done <<'CASOS'
+senha-banco|1|configurar --senha-banco Segredo-9
+senha-administrador|1|configurar --senha-administrador Segredo-9
+codigo-acesso-1|1|configurar --codigo-acesso-1 Segredo-9
+codigo-acesso-2 with =|1|configurar --codigo-acesso-2=Segredo-9
+valor|1|configurar --valor cpf_substituto=Segredo-9
+global senha|2|--senha Segredo-9 info
+global senha with =|2|--senha=Segredo-9 info
+CASOS
+
+# --- without sistema.ini: the configuration error, nothing created
+MARROWKITE_SENHA=24681357 run "no ini" nonzero --dir "$WORK" info
+has "no ini" err "Erro: Não foi encontrado o arquivo de configuração SISTEMA.INI."
+has "no ini" err "Por favor verifique o diretório do executável ou as propriedades do atalho."
+empty "no ini" out
+[ ! -e "$WORK/sistema.ini" ] || fail "no ini: sistema.ini was created"
 
 # --- access code: refused unless exact
 ini "$BASE"
 run "no code" 1 --dir "$WORK" info
 has "no code" err "Código de acesso recusado."
 empty "no code" out
-run "wrong case" 1 --dir "$WORK" --senha 'segund0-codigo' info
+printf 'segund0-codigo\n' > "$WORK/errado"
+printf 'Segund0-Codigo\n' > "$WORK/certo"
+STDIN=$WORK/errado run "wrong case" 1 --dir "$WORK" --senha - info
 has "wrong case" err "Código de acesso recusado."
-run "code 2" 0 --dir "$WORK" --senha 'Segund0-Codigo' info
+run "code 2" 0 --dir "$WORK" --senha "@$WORK/certo" info
 has "code 2" out "Dados: $CONN ()"
 has "code 2" out "Empresa: NOME DA EMPRESA"
 empty "code 2" err
 MARROWKITE_SENHA=24681357 run "code from the environment" 0 --dir "$WORK" info
 # The suite-wide "Senha" (Windows-1252 file) is the code of the access dialog.
 printf '[Sistema]\r\nSenha=24681357\r\n' > "$MARROWKITE_SUITE_INI"
+chmod 644 "$MARROWKITE_SUITE_INI"
 run "code from the suite-wide file" 0 --dir "$WORK" info
 has "code from the suite-wide file" out "Empresa: NOME DA EMPRESA"
+has "code from the suite-wide file" err "pode ser lido por todos os usuários do computador. Corrija com: chmod o-r"
+chmod 640 "$MARROWKITE_SUITE_INI"
+run "suite-wide file kept private" 0 --dir "$WORK" info
+empty "suite-wide file kept private" err
 # The first start seeded the administrator with the configured password.
 echo "SELECT 'U=' || TX_USUARIO || '/' || TX_SENHA FROM SIS_USUARIOS;" | isql-fb -q -s 1 "$CONN" > "$WORK/usuarios" 2>&1
 has "first user" usuarios "U=MASTER/Adm1n;x"
@@ -140,6 +173,12 @@ has "bd=ABC" out "Dados: $CONN (2.80)"
 
 # --- unreachable database and wrong password: a message and an error status, never a crash
 ini "[Dados]"$'\r\n'"Dir=127.0.0.1/1:/nada.fdb"$'\r\n'
+# A wrong code is refused before the start-up: no connection is tried, nothing is logged.
+rm -rf "$WORK/log"
+MARROWKITE_SENHA=errado run "wrong code first" 1 --dir "$WORK" info
+has "wrong code first" err "Código de acesso recusado."
+hasnt "wrong code first" err "conectar"
+[ ! -e "$WORK/log" ] || fail "wrong code first: the start-up ran (error log written)"
 run "unreachable" nonzero --dir "$WORK" info
 has "unreachable" err "Não foi possível conectar ao banco:127.0.0.1/1:/nada.fdb"
 has "unreachable" err "Por favor, contacte o administrador da rede."

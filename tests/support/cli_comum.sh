@@ -56,7 +56,7 @@ valor() { valor_em "$CONN" "$1"; }
 # /dev/null (or $STDIN), output in WORK/out and WORK/err. run NAME EXPECTED_STATUS ARGS...: on WORK.
 run_em() {
     local name=$1 expected=$2 dir=$3; shift 3
-    ( cd "$WORK" && "$CLI" --dir "$dir" --senha 13572468 "$@" <"${STDIN:-/dev/null}" >"$WORK/out" 2>"$WORK/err" )
+    ( cd "$WORK" && MARROWKITE_SENHA=13572468 "$CLI" --dir "$dir" "$@" <"${STDIN:-/dev/null}" >"$WORK/out" 2>"$WORK/err" )
     status=$?
     if [ "$status" -ne "$expected" ]; then
         fail "$name: status $status, expected $expected"
