@@ -151,7 +151,10 @@ private slots:
             status = w->txtStatus->text();
         });
         QVERIFY2(erro.contains("'x'"), qPrintable(erro));
-        QCOMPARE(ajuste, QStringList{"A2"});
+        // The listed subscriber, then the end line of the run.
+        QCOMPARE(ajuste.size(), 2);
+        QCOMPARE(ajuste[0], QString("A2"));
+        QVERIFY2(ajuste[1].startsWith(u8("Ajuste concluído: 2 clientes lidos, 1 listado, ")), qPrintable(ajuste[1]));
         QCOMPARE(status, QString("Verificando: 100,00%"));
         QVERIFY2(!ligado, "the button was enabled while the run went on");
         QCOMPARE(texto("SELECT TP_COB_PRINCIPAL FROM CTR_CLIENTES WHERE ID_CLIENTE = 1"), std::string("S"));
@@ -169,7 +172,7 @@ private slots:
         QVERIFY2(foraDoIntervalo.startsWith(u8("Código Final: 9999999999 está fora do intervalo")),
                  qPrintable(foraDoIntervalo));
         QVERIFY(fe.endings.empty());
-        QCOMPARE(verificacao, QStringList{"A2 - " + QString(39, 'L')});
+        QCOMPARE(verificacao, (QStringList{"A2 - " + QString(39, 'L'), u8("Verificação concluída: 2 clientes lidos, 1 listado.")}));
     }
 
     // The main window's entries that write ask the backup question (once per run; installed
