@@ -2,6 +2,8 @@
 
 #include <firebird/Interface.h>
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cstring>
 #include <list>
 #include <map>
@@ -522,7 +524,10 @@ Connection::Connection() : d_(std::make_unique<Impl>()) {
     tpb->dispose();
 }
 
-Connection::~Connection() { disconnect(); }
+Connection::~Connection() {
+    if (onDestroy_) onDestroy_();
+    disconnect();
+}
 
 void Connection::report(const DbError& e) const {
     if (!handler_) throw e;
@@ -557,6 +562,8 @@ bool Connection::connect(const std::string& database, const std::string& user, c
 bool Connection::reconnect() { return connect(database_, user_, password_); }
 
 void Connection::disconnect() {
+    simulating_ = false;   // its transaction goes with the attachment
+    baseline_.clear();
     d_->clearCache();
     if (d_->explicitTra) {
         Quiet q;
@@ -621,7 +628,7 @@ void Connection::startTransaction() {
 }
 
 void Connection::commit() {
-    if (!d_->explicitTra) return;
+    if (!d_->explicitTra || simulating_) return;
     Status s;
     try {
         d_->explicitTra->commit(&s.w);
@@ -634,7 +641,7 @@ void Connection::commit() {
 }
 
 void Connection::rollback() {
-    if (!d_->explicitTra) return;
+    if (!d_->explicitTra || simulating_) return;
     Quiet q;
     d_->explicitTra->rollback(&q.w);
     if (q.failed()) d_->explicitTra->release();
@@ -642,6 +649,119 @@ void Connection::rollback() {
 }
 
 bool Connection::inTransaction() const { return d_->explicitTra != nullptr; }
+
+std::vector<ContagemRegistros> Connection::recordCounts() {
+    if (!d_->att) throw noConnection({});
+    const unsigned char items[] = {isc_info_insert_count, isc_info_update_count, isc_info_delete_count,
+                                   isc_info_end};
+    std::map<int, std::array<int64_t, 3>> porId;
+    std::vector<unsigned char> buf(size_t(64) * 1024);
+    for (;;) {
+        Status s;
+        try {
+            d_->att->getInfo(&s.w, sizeof items, items, unsigned(buf.size()), buf.data());
+        } catch (const FbException& e) {
+            DbError err = toDbError(e.getStatus(), {});
+            if (err.isConnectionLost()) d_->dropDeadLink();
+            throw err;
+        }
+        porId.clear();
+        bool truncated = false;
+        auto le = [&](size_t at, int bytes) {
+            uint64_t v = 0;
+            for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | buf[at + size_t(k)];
+            return v;
+        };
+        size_t i = 0;
+        while (i < buf.size()) {
+            const unsigned char item = buf[i++];
+            if (item == isc_info_end) break;
+            if (item == isc_info_truncated) {
+                truncated = true;
+                break;
+            }
+            if (i + 2 > buf.size()) break;
+            const size_t len = size_t(le(i, 2));
+            i += 2;
+            if (i + len > buf.size()) {
+                truncated = true;
+                break;
+            }
+            const int slot = item == isc_info_insert_count ? 0 : item == isc_info_update_count ? 1
+                           : item == isc_info_delete_count ? 2 : -1;
+            // each entry: relation id (2 bytes) and its count (4 bytes, 8 on servers that widen it)
+            const size_t entry = len % 6 == 0 ? 6 : len % 10 == 0 ? 10 : 0;
+            if (slot >= 0 && entry)
+                for (size_t j = i; j + entry <= i + len; j += entry) {
+                    const int rel = int(le(j, 2));
+                    const uint64_t raw = le(j + 2, int(entry - 2));
+                    const int64_t n = entry == 6 ? int64_t(int32_t(uint32_t(raw))) : int64_t(raw);
+                    porId[rel][size_t(slot)] += n;
+                }
+            i += len;
+        }
+        if (!truncated || buf.size() >= size_t(16) * 1024 * 1024) break;
+        buf.assign(buf.size() * 4, 0);
+    }
+    std::vector<ContagemRegistros> out;
+    if (porId.empty()) return out;
+    const Rows nomes = run("SELECT RDB$RELATION_ID, RDB$RELATION_NAME FROM RDB$RELATIONS "
+                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+    for (const auto& r : nomes.rows) {
+        const auto it = porId.find(r[0].asInteger());
+        if (it == porId.end()) continue;
+        out.push_back({trimRight(r[1].asString()), it->second[0], it->second[1], it->second[2]});
+    }
+    return somarContagens(out, {});
+}
+
+void Connection::beginSimulation() {
+    if (simulating_) return;
+    if (!d_->att) throw noConnection({});
+    if (d_->explicitTra) throw Error("beginSimulation: a transaction is already open");
+    baseline_ = recordCounts();
+    startTransaction();
+    simulating_ = true;
+}
+
+std::vector<ContagemRegistros> Connection::endSimulation() {
+    if (!simulating_) return {};
+    std::vector<ContagemRegistros> depois;
+    std::optional<DbError> falha;
+    try {
+        depois = recordCounts();
+    } catch (const DbError& e) {
+        falha = e;
+    }
+    simulating_ = false;
+    rollback();
+    std::vector<ContagemRegistros> antes = std::move(baseline_);
+    baseline_.clear();
+    if (falha) throw *falha;
+    for (auto& c : antes) {
+        c.inseridos = -c.inseridos;
+        c.alterados = -c.alterados;
+        c.apagados = -c.apagados;
+    }
+    return somarContagens(depois, antes);
+}
+
+std::vector<ContagemRegistros> somarContagens(const std::vector<ContagemRegistros>& a,
+                                              const std::vector<ContagemRegistros>& b) {
+    std::map<std::string, ContagemRegistros> soma;
+    for (const auto* lista : {&a, &b})
+        for (const auto& c : *lista) {
+            auto& t = soma[c.tabela];
+            t.tabela = c.tabela;
+            t.inseridos += c.inseridos;
+            t.alterados += c.alterados;
+            t.apagados += c.apagados;
+        }
+    std::vector<ContagemRegistros> out;
+    for (auto& [nome, c] : soma)
+        if (c.inseridos || c.alterados || c.apagados) out.push_back(c);
+    return out;
+}
 
 Rows Connection::run(const std::string& sql, const Params& params) {
     if (!d_->att) throw noConnection(sql);

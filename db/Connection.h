@@ -126,6 +126,15 @@ struct TableInfo {
 
 using ErrorHandler = std::function<void(const DbError&)>;
 
+// Rows a table had inserted, updated and deleted through one attachment.
+struct ContagemRegistros {
+    std::string tabela;
+    int64_t inseridos = 0, alterados = 0, apagados = 0;
+};
+// Sum of two lists, by table; tables with nothing counted are dropped; sorted by table.
+std::vector<ContagemRegistros> somarContagens(const std::vector<ContagemRegistros>& a,
+                                              const std::vector<ContagemRegistros>& b);
+
 struct CreateOptions {
     int pageSize = 8192;
     bool forcedWrites = true;
@@ -164,11 +173,24 @@ public:
     Value selectValue(const std::string& sql, const Params& params = {}); // first column of the first row
     std::vector<Column> describe(const std::string& sql);                 // result columns; throws DbError
 
-    // Explicit transaction (second connections and tests); these throw DbError.
+    // Explicit transaction (second connections and tests); these throw DbError. While a
+    // simulation runs they leave its transaction alone.
     void startTransaction();
     void commit();
     void rollback();
     bool inTransaction() const;
+
+    // Simulation: from beginSimulation on every statement runs in one transaction (a failed
+    // statement is undone alone, as it would be on its own); endSimulation reads what each table
+    // had inserted, updated and deleted in it, then rolls it all back. Throws DbError.
+    void beginSimulation();
+    std::vector<ContagemRegistros> endSimulation();
+    bool simulating() const { return simulating_; }
+    // User tables' record counts of this attachment since it was made (server info items).
+    std::vector<ContagemRegistros> recordCounts();
+
+    // Called when the connection is destroyed.
+    void setOnDestroy(std::function<void()> f) { onDestroy_ = std::move(f); }
 
     const TableInfo& tableInfo(const std::string& table);   // throws DbError
 
@@ -182,6 +204,9 @@ private:
     ErrorHandler handler_;
     std::string database_, user_, password_;
     std::vector<std::pair<std::string, std::function<void(Dataset&)>>> rules_;
+    bool simulating_ = false;
+    std::vector<ContagemRegistros> baseline_;
+    std::function<void()> onDestroy_;
 };
 
 }  // namespace mk

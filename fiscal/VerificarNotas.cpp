@@ -2,6 +2,7 @@
 
 #include "data/dtmCable.h"
 #include "data/dtmController.h"
+#include "tools/Simulacao.h"
 #include "util/Currency.h"
 #include "util/DateTime.h"
 #include "util/Text.h"
@@ -61,6 +62,7 @@ bool VerificarNotas::iniciar(const std::string& codigo) {
         abrirDetalhes();
 
         Acao acao = Acao::Proxima;
+        const long total = clientes_.recordCount();
         while (acao == Acao::Proxima && !clientes_.eof() && !clientes_.isEmpty()) {
             codigo_ = clientes_.value("CD_CLIENTE").asString();
             if (aoMudarCodigo) aoMudarCodigo(codigo_);
@@ -72,8 +74,9 @@ bool VerificarNotas::iniciar(const std::string& codigo) {
                 ui_.repaint();
             }
             if (acao != Acao::Proxima) break;
-            clientes_.next();
             ui_.repaint();
+            verificarCancelamento(ui_, clientes_.recNo(), total);
+            clientes_.next();
         }
         if (acao == Acao::Reiniciar) continue;
         return acao == Acao::Proxima;

@@ -16,7 +16,7 @@ const std::vector<std::string>& AcertarDatasAtendimentos::comandos() {
 
 bool AcertarDatasAtendimentos::executar() {
     BusyCursor cursor(ctx_.ui);
-    const auto falhas = executarComandos(ctx_.session, comandos());
+    const auto falhas = executarComandos(ctx_.session, comandos(), &ctx_.ui);
     if (falhas.empty()) return true;
     ctx_.ui.message(BoxKind::Warning, textoComFalhas(W("Acertar Datas Atendimentos"), falhas));
     return false;

@@ -1,5 +1,6 @@
 #include "tools/Importacao.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
@@ -9,6 +10,7 @@
 #include "db/Dataset.h"
 #include "importacao/Conversoes.h"
 #include "importacao/Planilha.h"
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 #include "util/Errors.h"
 #include "util/Text.h"
@@ -225,7 +227,7 @@ ContagemImportacao importarLinhas(ToolUi& ui, importacao::Leitor& leitor, Datase
                 n.parou = true;
                 break;
             }
-            if (!ui.progressStep(leitor.linha() - 1, leitor.total())) {
+            if (!ui.progressStep(leitor.linha() - 1, leitor.total()) || ui.cancelado()) {
                 n.cancelada = true;
                 break;
             }
@@ -297,10 +299,14 @@ ContagemImportacao importarLinhas(ToolUi& ui, importacao::Leitor& leitor, Datase
             ds.open();
             desdeAbertura = 0;
         }
-        if (!ui.progressStep(leitor.linha() - 1, leitor.total())) {
+        if (!ui.progressStep(leitor.linha() - 1, leitor.total()) || ui.cancelado()) {
             n.cancelada = true;
             break;
         }
+    }
+    if (n.cancelada) {
+        ui.log(linhaCancelado(n.lidos, std::max(n.lidos, leitor.total())));
+        ui.parou();
     }
 
     if (n.parou) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "db/Session.h"
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 #include "util/Funcoes.h"
 
@@ -35,6 +36,7 @@ void RenumerarNovosAssinantes::lerLista(const std::string& idCliente) {
 
 void RenumerarNovosAssinantes::abrir(const std::string& idCliente) {
     StepGuard step(running_);
+    staging_.setSimulacao(ctx_.session.simulando());
     lerLista(idCliente);
 }
 
@@ -44,12 +46,14 @@ void RenumerarNovosAssinantes::renumerar(const std::string& codigo, const std::s
     if (!lista_.active()) erroListaFechada();
     Connection& conn = ctx_.session.connection();
     const int total = lista_.rowCount();
-    for (int i = lista_.current(); i < total; ++i) {
+    const int inicio = lista_.current();
+    for (int i = inicio; i < total; ++i) {
         conn.execute("UPDATE CTR_CLIENTES SET CD_CLIENTE = ? WHERE ID_CLIENTE = ?",
                      {FormatarZeros(contador, 6), lista_.value(i, 0)});
         ++contador;
         ctx_.ui.repaint();
         ctx_.ui.progress(textoProgresso("Renumerando: ", i + 1, total), i + 1, total);
+        verificarCancelamento(ctx_.ui, i + 1 - inicio, total - inicio);
     }
     lerLista(idCliente);
 }

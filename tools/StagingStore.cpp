@@ -74,6 +74,7 @@ std::string StagingStore::pathFor(const std::string& bancoDados, const std::stri
 }
 
 void StagingStore::reload() {
+    if (simulacao_) return;
     clientes_.clear();
     contratos_.clear();
     identidade_.clear();
@@ -103,6 +104,7 @@ void StagingStore::reload() {
 }
 
 void StagingStore::save() const {
+    if (simulacao_) return;
     std::error_code ec;
     const std::filesystem::path target(path_);
     std::filesystem::create_directories(target.parent_path(), ec);
