@@ -328,6 +328,12 @@ bool changesRows(const std::string& sql) {
     return k == "INSERT" || k == "UPDATE" || k == "DELETE" || k == "MERGE";
 }
 
+// Statements that may insert, update or delete rows (procedures and blocks too).
+bool mayChangeRows(const std::string& sql) {
+    std::string k = firstKeyword(sql);
+    return changesRows(sql) || k == "EXECUTE" || k == "ALTER" || k == "DROP";
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- DbError, Params, rows
@@ -458,6 +464,10 @@ struct Connection::Impl {
     std::vector<unsigned char> tpb;
     std::list<std::pair<std::string, IStatement*>> cache;   // most recent first
     std::map<std::string, TableInfo> tables;
+    // simulation: record counts when it began, and those of the statements that failed in it
+    using Contagens = std::map<int, std::array<int64_t, 3>>;
+    Contagens baseline, undone;
+    Contagens counts();   // per relation since the attachment was made; throws DbError
 
     void clearCache() {
         for (auto& [sql, st] : cache) st->release();
@@ -563,7 +573,8 @@ bool Connection::reconnect() { return connect(database_, user_, password_); }
 
 void Connection::disconnect() {
     simulating_ = false;   // its transaction goes with the attachment
-    baseline_.clear();
+    d_->baseline.clear();
+    d_->undone.clear();
     d_->clearCache();
     if (d_->explicitTra) {
         Quiet q;
@@ -650,19 +661,20 @@ void Connection::rollback() {
 
 bool Connection::inTransaction() const { return d_->explicitTra != nullptr; }
 
-std::vector<ContagemRegistros> Connection::recordCounts() {
-    if (!d_->att) throw noConnection({});
+std::map<int, std::array<int64_t, 3>> Connection::Impl::counts() {
+    if (!att) throw noConnection({});
     const unsigned char items[] = {isc_info_insert_count, isc_info_update_count, isc_info_delete_count,
                                    isc_info_end};
-    std::map<int, std::array<int64_t, 3>> porId;
-    std::vector<unsigned char> buf(size_t(64) * 1024);
+    Contagens porId;
+    // the wire protocol takes at most 65535 bytes of answer
+    std::vector<unsigned char> buf(size_t(16) * 1024);
     for (;;) {
         Status s;
         try {
-            d_->att->getInfo(&s.w, sizeof items, items, unsigned(buf.size()), buf.data());
+            att->getInfo(&s.w, sizeof items, items, unsigned(buf.size()), buf.data());
         } catch (const FbException& e) {
             DbError err = toDbError(e.getStatus(), {});
-            if (err.isConnectionLost()) d_->dropDeadLink();
+            if (err.isConnectionLost()) dropDeadLink();
             throw err;
         }
         porId.clear();
@@ -700,9 +712,13 @@ std::vector<ContagemRegistros> Connection::recordCounts() {
                 }
             i += len;
         }
-        if (!truncated || buf.size() >= size_t(16) * 1024 * 1024) break;
-        buf.assign(buf.size() * 4, 0);
+        if (!truncated || buf.size() >= 65535) break;
+        buf.assign(std::min<size_t>(buf.size() * 4, 65535), 0);
     }
+    return porId;
+}
+
+std::vector<ContagemRegistros> Connection::named(const std::map<int, std::array<int64_t, 3>>& porId) {
     std::vector<ContagemRegistros> out;
     if (porId.empty()) return out;
     const Rows nomes = run("SELECT RDB$RELATION_ID, RDB$RELATION_NAME FROM RDB$RELATIONS "
@@ -715,35 +731,41 @@ std::vector<ContagemRegistros> Connection::recordCounts() {
     return somarContagens(out, {});
 }
 
+std::vector<ContagemRegistros> Connection::recordCounts() { return named(d_->counts()); }
+
 void Connection::beginSimulation() {
     if (simulating_) return;
     if (!d_->att) throw noConnection({});
     if (d_->explicitTra) throw Error("beginSimulation: a transaction is already open");
-    baseline_ = recordCounts();
+    d_->baseline = d_->counts();
+    d_->undone.clear();
     startTransaction();
     simulating_ = true;
 }
 
 std::vector<ContagemRegistros> Connection::endSimulation() {
     if (!simulating_) return {};
-    std::vector<ContagemRegistros> depois;
+    std::vector<ContagemRegistros> out;
     std::optional<DbError> falha;
     try {
-        depois = recordCounts();
+        Impl::Contagens depois = d_->counts();
+        // what the run did: the counts since it began, less the rows of the statements that failed
+        for (auto& [rel, n] : depois)
+            for (size_t k = 0; k < 3; ++k) {
+                const auto b = d_->baseline.find(rel);
+                const auto u = d_->undone.find(rel);
+                n[k] -= (b == d_->baseline.end() ? 0 : b->second[k]) + (u == d_->undone.end() ? 0 : u->second[k]);
+            }
+        out = named(depois);
     } catch (const DbError& e) {
         falha = e;
     }
     simulating_ = false;
     rollback();
-    std::vector<ContagemRegistros> antes = std::move(baseline_);
-    baseline_.clear();
+    d_->baseline.clear();
+    d_->undone.clear();
     if (falha) throw *falha;
-    for (auto& c : antes) {
-        c.inseridos = -c.inseridos;
-        c.alterados = -c.alterados;
-        c.apagados = -c.apagados;
-    }
-    return somarContagens(depois, antes);
+    return out;
 }
 
 std::vector<ContagemRegistros> somarContagens(const std::vector<ContagemRegistros>& a,
@@ -774,6 +796,14 @@ Rows Connection::run(const std::string& sql, const Params& params) {
     IStatement* stmt = nullptr;
     bool cached = false;
     IResultSet* rs = nullptr;
+    // In a simulation the rows of a failed statement are undone but stay counted by the server.
+    std::optional<Impl::Contagens> antes;
+    if (simulating_ && mayChangeRows(parsed.text)) {
+        try {
+            antes = d_->counts();
+        } catch (const DbError&) {
+        }
+    }
     try {
         if (own) tra = d_->att->startTransaction(&s.w, unsigned(d_->tpb.size()), d_->tpb.data());
         stmt = d_->prepared(s, tra, parsed.text, cached);
@@ -831,6 +861,16 @@ Rows Connection::run(const std::string& sql, const Params& params) {
             Quiet q;
             tra->rollback(&q.w);
             if (q.failed()) tra->release();
+        }
+        if (antes && !err.isConnectionLost()) {
+            try {
+                for (const auto& [rel, n] : d_->counts())
+                    for (size_t k = 0; k < 3; ++k) {
+                        const auto b = antes->find(rel);
+                        d_->undone[rel][k] += n[k] - (b == antes->end() ? 0 : b->second[k]);
+                    }
+            } catch (const DbError&) {
+            }
         }
         if (err.isConnectionLost()) d_->dropDeadLink();
         throw err;

@@ -1,7 +1,9 @@
 #pragma once
 // Connection to a Firebird database (client object-oriented API): dialect 1, WIN1252,
 // read committed / record versions / no wait, every statement committed on its own.
+#include <array>
 #include <cstdint>
+#include <map>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -203,9 +205,9 @@ private:
     std::unique_ptr<Impl> d_;
     ErrorHandler handler_;
     std::string database_, user_, password_;
+    std::vector<ContagemRegistros> named(const std::map<int, std::array<int64_t, 3>>& porId);
     std::vector<std::pair<std::string, std::function<void(Dataset&)>>> rules_;
     bool simulating_ = false;
-    std::vector<ContagemRegistros> baseline_;
     std::function<void()> onDestroy_;
 };
 

@@ -10,14 +10,15 @@ SCHEMA=$(realpath "$2")
 source "$(dirname "$(realpath "$0")")/../support/cli_comum.sh"
 cli_banco simular
 
-# Every row of every user table, one line a row, in a fixed order.
+# Every row of every user table, one line a row prefixed by its table, in a fixed order (one isql run).
 fotografia() {
+    if [ -z "${TABELAS:-}" ]; then
+        TABELAS=$(printf 'SET HEADING OFF;\nSELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1;\n' |
+            isql-fb -q -s 1 -ch UTF8 "$CONN")
+    fi
     local t
-    for t in $(printf 'SET HEADING OFF;\nSELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1;\n' |
-        isql-fb -q -s 1 -ch UTF8 "$CONN"); do
-        echo "== $t"
-        printf 'SET HEADING OFF;\nSELECT * FROM %s;\n' "$t" | isql-fb -q -s 1 -ch UTF8 "$CONN" | sed '/^$/d' | sort
-    done
+    { echo 'SET HEADING OFF;'; for t in $TABELAS; do echo "SELECT '$t', T.* FROM $t T;"; done; } > "$WORK/foto.sql"
+    isql-fb -q -s 1 -ch UTF8 "$CONN" -i "$WORK/foto.sql" | sed '/^$/d' | sort
 }
 # The output without the progress lines, which are printed at most once a second.
 sem_progresso() { grep -vE '([0-9],[0-9]{2}%|: [0-9]+ de [0-9]+)$' "$1"; }
