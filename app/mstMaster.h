@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QPointer>
 
 #include "app/QtText.h"
 
 class QAbstractButton;
-class QCheckBox;
+
 class QPushButton;
 class QStatusBar;
 class QWidget;
@@ -93,7 +94,7 @@ private:
     QPushButton* btnCancelar_ = nullptr;
     bool cancelar_ = false;
     bool parou_ = false;
-    QPointer<QCheckBox> chkSimular_;
+    QCheckBox* chkSimular_ = nullptr;   // a child of the window
     mk::Session* sessao_ = nullptr;
     mk::ToolUi* toolUi_ = nullptr;
 };

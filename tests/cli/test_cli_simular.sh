@@ -39,7 +39,12 @@ simulacao() {
         fail "$name: --simular touched the staging folder"
     grep -qxF "Simulação: nenhuma alteração foi gravada." "$WORK/sim.out" || fail "$name: no summary"
     run "$name" "$expected" "$@"
-    [ "$(fotografia)" != "$antes" ] || fail "$name: the real run changed nothing"
+    if [ -n "${SO_ARQUIVO:-}" ]; then   # a step that only stages new numbers in its file
+        [ "$dados" != "$(ls -lR "$WORK/dados" 2>/dev/null; cat "$WORK"/dados/* 2>/dev/null)" ] ||
+            fail "$name: the real run staged nothing"
+    else
+        [ "$(fotografia)" != "$antes" ] || fail "$name: the real run changed nothing"
+    fi
     local linhas
     linhas=$(sem_progresso "$WORK/out" | wc -l)
     diff <(sem_progresso "$WORK/out") <(sem_progresso "$WORK/sim.out" | head -n "$linhas") >/dev/null ||
@@ -63,6 +68,7 @@ INSERT INTO CAB_CONTRATOS_REAJUSTES (ID_ITEM, ID_CONTRATO, DT_REAJUSTE, VL_MENSA
 INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, CD_PROTOCOLO, TP_SITUACAO, DT_AGENDAMENTO) VALUES (1, 10, '2009-03-05 10:00:00', 'X1', 'E', '2009-03-06 08:00:00');
 INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, CD_PROTOCOLO) VALUES (2, 20, '2009-03-05 09:00:00', 'X2');
 INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, DT_TERMINO, CD_PROTOCOLO) VALUES (3, 100005, '2008-11-02 09:00:00', '2008-11-03 09:00:00', 'X3');
+INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, CD_PROTOCOLO) VALUES (4, 20, '2009-04-05 09:00:00', 'DEL');
 INSERT INTO CTR_RECEBIMENTOS (ID_RECEBIMENTO, CD_CREDITO, TP_SITUACAO) VALUES (901, '409123456000112345', 'A');"
 
 # the start-up's own work on a new database (base rows, dates of the contracts) done once
@@ -76,13 +82,13 @@ simulacao "mudar" 0 mudar-plano --origem P1 --destino P2
 simulacao "enderecos" 0 ajustar-enderecos --inicial 10 --final 20
 simulacao "unibanco20" 0 renumerar-unibanco20
 simulacao "novos" 0 renumerar-novos renumerar --id-inicial 20 --codigo 7000
-simulacao "assinantes renumerar" 0 renumerar-assinantes renumerar
+SO_ARQUIVO=1 simulacao "assinantes renumerar" 0 renumerar-assinantes renumerar
 simulacao "assinantes efetivar" 0 renumerar-assinantes efetivar
-simulacao "paralelos" 0 renumerar-paralelos renumerar
+SO_ARQUIVO=1 simulacao "paralelos" 0 renumerar-paralelos renumerar
 simulacao "paralelos efetivar" 0 renumerar-paralelos efetivar
 printf 'ID_PLANO\tCD_PLANO\tTX_DESCRICAO\r\n3\tP3\tTres\r\n4\tP4\tQuatro\r\n' > "$WORK/p.txt"
 simulacao "planilha" 0 importar-planilha --sql "SELECT ID_PLANO, CD_PLANO, TX_DESCRICAO FROM CAB_PLANOS" --adicionar "$WORK/p.txt"
-simulacao "apagar-protocolo" 0 --sim apagar-protocolo X2
+simulacao "apagar-protocolo" 0 --sim apagar-protocolo DEL
 simulacao "orvik" 0 --sim acertar-orvik --fase 1
 sql "DELETE FROM CTR_PLANOCONTAS; DELETE FROM CTR_CONFIGURACAO;"
 simulacao "inicializar" 0 inicializar-cable
