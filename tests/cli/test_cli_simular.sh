@@ -127,7 +127,9 @@ wait
 sql "INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, CD_PROTOCOLO) VALUES (21, 10, '2011-05-02 08:00:00', 'C1');
 INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, CD_PROTOCOLO) VALUES (22, 10, '2011-05-02 09:00:00', 'C2');
 INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, CD_PROTOCOLO) VALUES (23, 10, '2011-05-02 10:00:00', 'C3');"
-protocolos() { valor "SELECT LIST(CD_PROTOCOLO, ',') FROM (SELECT CD_PROTOCOLO FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO BETWEEN 21 AND 23 ORDER BY ID_ATENDIMENTO);"; }
+protocolos() {
+    valor "SELECT A.CD_PROTOCOLO || ',' || B.CD_PROTOCOLO || ',' || C.CD_PROTOCOLO FROM CAB_ATENDIMENTOS A, CAB_ATENDIMENTOS B, CAB_ATENDIMENTOS C WHERE A.ID_ATENDIMENTO = 21 AND B.ID_ATENDIMENTO = 22 AND C.ID_ATENDIMENTO = 23;"
+}
 MARROWKITE_TESTE_SINAL_APOS=2 run "walk cancelled" 130 renumerar-protocolos --inicial 02/05/2011 --final 02/05/2011
 has "walk cancelled" out "Cancelado pelo usuário após 2 de 3"
 has "walk cancelled" err "Cancelado pelo usuário: o comando não foi concluído."
@@ -141,7 +143,7 @@ equal "simulation cancelled rows" "$(protocolos)" "C1,C2,C3"
 printf 'ID_PLANO\tCD_PLANO\r\n5\tP5\r\n6\tP6\r\n7\tP7\r\n' > "$WORK/q.txt"
 MARROWKITE_TESTE_SINAL_APOS=1 run "import cancelled" 130 importar-planilha --sql "SELECT ID_PLANO, CD_PLANO FROM CAB_PLANOS" --adicionar "$WORK/q.txt"
 has "import cancelled" out "Cancelado pelo usuário após 1 de 3"
-equal "import cancelled rows" "$(valor 'SELECT LIST(ID_PLANO) FROM CAB_PLANOS WHERE ID_PLANO >= 5;')" "5"
+equal "import cancelled rows" "$(valor "SELECT COUNT(*) || '/' || MIN(ID_PLANO) FROM CAB_PLANOS WHERE ID_PLANO >= 5;")" "1/5"
 
 sql "DELETE FROM CTR_PLANOCONTAS; DELETE FROM CTR_CONFIGURACAO;
 INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, TP_SITUACAO, DT_INICIO, DT_AGENDAMENTO) VALUES (31, 10, 'E', '2009-03-05 10:00:00', '2009-03-06 08:00:00');
