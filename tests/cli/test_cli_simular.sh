@@ -134,7 +134,8 @@ MARROWKITE_TESTE_SINAL_APOS=2 run "walk cancelled" 130 renumerar-protocolos --in
 has "walk cancelled" out "Cancelado pelo usuário após 2 de 3"
 has "walk cancelled" err "Cancelado pelo usuário: o comando não foi concluído."
 equal "walk cancelled rows" "$(protocolos)" "020520110001,020520110002,C3"
-sql "UPDATE CAB_ATENDIMENTOS SET CD_PROTOCOLO = 'C' || (ID_ATENDIMENTO - 20) WHERE ID_ATENDIMENTO BETWEEN 21 AND 23;"
+sql "UPDATE CAB_ATENDIMENTOS SET CD_PROTOCOLO = 'C1' WHERE ID_ATENDIMENTO = 21;
+UPDATE CAB_ATENDIMENTOS SET CD_PROTOCOLO = 'C2' WHERE ID_ATENDIMENTO = 22;"
 MARROWKITE_TESTE_SINAL_APOS=1 run "simulation cancelled" 130 --simular renumerar-protocolos --inicial 02/05/2011 --final 02/05/2011
 has "simulation cancelled" out "Cancelado pelo usuário após 1 de 3"
 has "simulation cancelled" out "Simulação: nenhuma alteração foi gravada."
