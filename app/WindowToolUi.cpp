@@ -14,7 +14,13 @@
 namespace mk::app {
 
 WindowToolUi::WindowToolUi(TmstMaster& window, LogMemo* log, ProgressBar* bar)
-    : window_(&window), log_(log), bar_(bar) {}
+    : window_(&window), log_(log), bar_(bar) {
+    if (!window.toolUi()) window.setToolUi(this);
+}
+
+WindowToolUi::~WindowToolUi() {
+    if (window_ && window_->toolUi() == this) window_->setToolUi(nullptr);
+}
 
 void WindowToolUi::setStatusLabel(QLabel* label) {
     statusLabel_ = label;
@@ -85,7 +91,17 @@ bool WindowToolUi::progressStep(long done, long total) {
     progressDialog_->setValue(int(std::min(done, total)));
     progressDialog_->setLabelText(QString("%1 de %2").arg(done).arg(total));
     QCoreApplication::processEvents();
+    if (progressDialog_ && progressDialog_->wasCanceled() && window_) window_->pedirCancelamento();
     return progressDialog_ && !progressDialog_->wasCanceled();
+}
+
+bool WindowToolUi::cancelado() {
+    if (progressDialog_ && progressDialog_->wasCanceled() && window_) window_->pedirCancelamento();
+    return window_ && window_->cancelamentoPedido();
+}
+
+void WindowToolUi::parou() {
+    if (window_) window_->marcarParada();
 }
 
 QProgressDialog* WindowToolUi::progressDialog() const { return progressDialog_; }

@@ -19,6 +19,9 @@ public:
     // The status goes to the window's status bar; log lines to log (when given); progress also
     // moves bar (when given).
     explicit WindowToolUi(TmstMaster& window, LogMemo* log = nullptr, ProgressBar* bar = nullptr);
+    ~WindowToolUi() override;
+    WindowToolUi(const WindowToolUi&) = delete;
+    WindowToolUi& operator=(const WindowToolUi&) = delete;
 
     // Status texts go to this label instead of the status bar.
     void setStatusLabel(QLabel* label);
@@ -34,6 +37,9 @@ public:
     void progressOpen(const std::string& title, long total) override;
     bool progressStep(long done, long total) override;
     void progressClose() override;
+    // "Cancelar" of the window (or of the progress dialog) pressed.
+    bool cancelado() override;
+    void parou() override;
     QProgressDialog* progressDialog() const;
 
 private:

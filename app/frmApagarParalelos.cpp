@@ -20,6 +20,7 @@ TfrmApagarParalelos::TfrmApagarParalelos(QWidget* owner, AppContext& context)
     layout->addWidget(memSaida);
     Button1 = botao(body(), "Button1", u8("Executar Rotina"));
     layout->addWidget(Button1);
+    layout->addWidget(criarSimular(context.session()));
 
     ui_ = std::make_unique<WindowToolUi>(*this, memSaida);
     tool_ = std::make_unique<mk::ApagarParalelos>(mk::ToolContext{context.session(), *ui_});

@@ -27,6 +27,7 @@ TfrmApagarProtocolos::TfrmApagarProtocolos(QWidget* owner, AppContext& context)
     Button1 = botao(body(), "Button1", u8("Apagar Protocolo"));
     linha->addWidget(edtProtocolo);
     linha->addWidget(Button1);
+    linha->addWidget(criarSimular(context.session()));
     layout->addLayout(linha);
     memSaida = new LogMemo(body());
     memSaida->setObjectName("memSaida");

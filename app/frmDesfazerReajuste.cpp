@@ -51,6 +51,7 @@ TfrmDesfazerReajuste::TfrmDesfazerReajuste(QWidget* owner, AppContext& context)
     campos->addWidget(edtPlano, 1, 0);
     campos->addWidget(edtData, 1, 1);
     campos->addWidget(Button1, 1, 2);
+    campos->addWidget(criarSimular(context.session()), 2, 2);
     layout->addLayout(campos);
     memSaida = new LogMemo(body());
     memSaida->setObjectName("memSaida");

@@ -37,6 +37,7 @@ TfrmEnderecosBase::TfrmEnderecosBase(QWidget* owner, AppContext& context, const 
     campos->addWidget(edtCodigoInicial, 1, 0);
     campos->addWidget(edtCodigoFinal, 1, 1);
     campos->addWidget(Button1, 1, 2);
+    campos->addWidget(criarSimular(context.session()), 2, 2);
     layout->addLayout(campos);
     txtStatus = new QLabel(body());
     txtStatus->setObjectName("txtStatus");

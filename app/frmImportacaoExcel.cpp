@@ -60,6 +60,7 @@ TfrmImportacaoExcel::TfrmImportacaoExcel(QWidget* owner, AppContext& context)
     botoes->addWidget(btnAbrir);
     botoes->addWidget(btnExcel);
     botoes->addWidget(btnTxt);
+    botoes->addWidget(criarSimular(context.session()));
     topo->addLayout(botoes, 4, 1);
     layout->addLayout(topo);
 

@@ -41,6 +41,7 @@ TfrmImportarAtendimentos::TfrmImportarAtendimentos(QWidget* owner, AppContext& c
     auto* layout = new QVBoxLayout(body());
     Button1 = botao(body(), "Button1", u8("Importar Atendimentos"));
     layout->addWidget(Button1, 0, Qt::AlignLeft);
+    layout->addWidget(criarSimular(context.session()), 0, Qt::AlignLeft);
     edtSql = new LogMemo(body());
     edtSql->setObjectName("edtSql");
     edtSql->setReadOnly(true);

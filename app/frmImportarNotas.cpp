@@ -21,6 +21,7 @@ TfrmImportarNotas::TfrmImportarNotas(QWidget* owner, AppContext& context)
     Button2 = botao(body(), "Button2", u8("Importar M+I.001"));
     layout->addWidget(Button1);
     layout->addWidget(Button2);
+    layout->addWidget(criarSimular(context.session()));
     memSaida = new LogMemo(body());
     memSaida->setObjectName("memSaida");
     memSaida->setMinimumSize(600, 360);

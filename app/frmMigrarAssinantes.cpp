@@ -17,6 +17,7 @@ TfrmMigrarAssinantes::TfrmMigrarAssinantes(QWidget* owner, AppContext& context)
     auto* layout = new QVBoxLayout(body());
     Button1 = botao(body(), "Button1", u8("Iniciar"));
     layout->addWidget(Button1);
+    layout->addWidget(criarSimular(context.session()));
     memSaida = new LogMemo(body());
     memSaida->setObjectName("memSaida");
     memSaida->setReadOnly(true);

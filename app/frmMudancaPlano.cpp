@@ -54,6 +54,7 @@ TfrmMudancaPlano::TfrmMudancaPlano(QWidget* owner, AppContext& context)
     campos->addWidget(Label2, 2, 0);
     campos->addWidget(edtPlanoDestino, 3, 0);
     campos->addWidget(Button1, 3, 1);
+    campos->addWidget(criarSimular(context.session()), 4, 1);
     layout->addLayout(campos);
     Label4 = new QLabel(u8("Histórico"), body());
     Label4->setObjectName("Label4");

@@ -60,6 +60,7 @@ TfrmRenumerarAssinantes::TfrmRenumerarAssinantes(QWidget* owner, AppContext& con
         b->setAutoDefault(false);
         botoes->addWidget(b);
     }
+    botoes->addWidget(criarSimular(context.session()));
     layout->addLayout(botoes);
 
     wwDBGrid1 = new DataGrid(body());

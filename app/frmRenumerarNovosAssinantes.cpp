@@ -56,6 +56,7 @@ TfrmRenumerarNovosAssinantes::TfrmRenumerarNovosAssinantes(QWidget* owner, AppCo
         b->setAutoDefault(false);
         botoes->addWidget(b);
     }
+    botoes->addWidget(criarSimular(context.session()));
     layout->addLayout(botoes);
 
     wwDBGrid1 = new DataGrid(body());

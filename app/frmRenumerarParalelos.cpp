@@ -41,6 +41,7 @@ TfrmRenumerarParalelos::TfrmRenumerarParalelos(QWidget* owner, AppContext& conte
         b->setAutoDefault(false);
         botoes->addWidget(b);
     }
+    botoes->addWidget(criarSimular(context.session()));
     layout->addLayout(botoes);
 
     wwDBGrid1 = new DataGrid(body());

@@ -36,6 +36,7 @@ TfrmRenumerarProtocolos::TfrmRenumerarProtocolos(QWidget* owner, AppContext& con
     datas->addWidget(edtDataFinal, 1, 2);
     Button1 = botao(body(), "Button1", u8("Renumerar"));
     datas->addWidget(Button1, 1, 3);
+    datas->addWidget(criarSimular(context.session()), 2, 3);
     layout->addLayout(datas);
 
     memSaida = new LogMemo(body());

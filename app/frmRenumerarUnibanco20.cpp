@@ -19,6 +19,7 @@ TfrmRenumerarUnibanco20::TfrmRenumerarUnibanco20(QWidget* owner, AppContext& con
     auto* layout = new QVBoxLayout(body());
     Button1 = botao(body(), "Button1", u8("Iniciar"));
     layout->addWidget(Button1);
+    layout->addWidget(criarSimular(context.session()));
     memSaida = new LogMemo(body());
     memSaida->setObjectName("memSaida");
     memSaida->setReadOnly(true);

@@ -145,6 +145,7 @@ TfrmVerificarNotas::TfrmVerificarNotas(QWidget* owner, AppContext& context)
     topo->addWidget(edtCodigo);
     topo->addWidget(Button5);
     topo->addWidget(Button6);
+    topo->addWidget(criarSimular(context.session()));
     layout->addLayout(topo);
 
     DBGrid1 = new DataGrid(body());

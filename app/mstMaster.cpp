@@ -1,7 +1,11 @@
 #include "app/mstMaster.h"
 
+#include <optional>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +23,10 @@
 #include "app/Controls.h"
 #include "app/Guard.h"
 #include "app/PerguntaBackup.h"
+#include "app/FrontEndQt.h"
 #include "db/SystemValues.h"
+#include "tools/Simulacao.h"
+#include "util/Text.h"
 
 namespace mk::app {
 
@@ -71,6 +78,13 @@ TmstMaster::TmstMaster(QWidget* owner, mk::SystemValues& values, const QString& 
     stbStatus_->setObjectName(QStringLiteral("stbStatus"));
     stbStatus_->setSizeGripEnabled(false);
     layout->addWidget(stbStatus_);
+    btnCancelar_ = new QPushButton(QStringLiteral("Cancelar"), stbStatus_);
+    btnCancelar_->setObjectName(QStringLiteral("btnCancelar"));
+    btnCancelar_->setEnabled(false);
+    btnCancelar_->setAutoDefault(false);
+    btnCancelar_->setFocusPolicy(Qt::NoFocus);
+    stbStatus_->addPermanentWidget(btnCancelar_);
+    connect(btnCancelar_, &QPushButton::clicked, this, [this] { cancelar_ = true; });
 
     values_.Formulario = fromQ(componentName);
     qApp->installEventFilter(this);
@@ -109,13 +123,54 @@ bool TmstMaster::runStep(std::initializer_list<QAbstractButton*> buttons, const 
                 if (b) b->setEnabled(true);
         }
     } restore{disabled};
-    return runGuarded(
+    cancelar_ = false;
+    parou_ = false;
+    btnCancelar_->setEnabled(true);
+    struct Stop {
+        QPushButton* b;
+        ~Stop() { b->setEnabled(false); }
+    } stop{btnCancelar_};
+    const bool simular = passo == Passo::Grava && chkSimular_ && chkSimular_->isChecked() && sessao_;
+    std::vector<std::string> resumo;
+    bool cancelado = false;
+    const bool ok = runGuarded(
         [&] {
-            if (passo == Passo::Grava) PerguntaBackup::antesDeGravar(this);
+            if (passo == Passo::Grava && !simular) PerguntaBackup::antesDeGravar(this);
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            step();
+            std::optional<mk::Simulacao> simulacao;
+            if (simular) simulacao.emplace(*sessao_, true);
+            try {
+                step();
+            } catch (const mk::Cancelado&) {
+                cancelado = true;
+            }
+            if (simulacao) resumo = simulacao->encerrar();
         },
         this);
+    restoreCursor();
+    cancelado = cancelado || parou_;
+    if (!resumo.empty()) {
+        std::string texto;
+        for (const auto& l : resumo) {
+            if (toolUi_) toolUi_->log(l);
+            texto += (texto.empty() ? "" : "\r") + l;
+        }
+        if (cancelado) texto = mk::W("A execução foi cancelada pelo usuário e não foi concluída.") + "\r" + texto;
+        QtFrontEnd().showMessage(mk::BoxKind::Information, texto);
+    } else if (cancelado) {
+        QtFrontEnd().showMessage(mk::BoxKind::Warning, mk::W("A execução foi cancelada pelo usuário e não foi concluída."));
+    }
+    return ok && !cancelado;
+}
+
+QCheckBox* TmstMaster::criarSimular(mk::Session& session) {
+    sessao_ = &session;
+    auto* chk = new QCheckBox(u8("Simular (não grava nada)"), body());
+    chk->setObjectName(QStringLiteral("chkSimular"));
+    chk->setToolTip(toQ(mk::kAvisoSimulacao));
+    connect(chk, &QCheckBox::toggled, this, [this](bool on) { setStatus(on ? mk::kAvisoSimulacao : ""); });
+    chkSimular_ = chk;
+    return chk;
 }
 
 bool TmstMaster::eventFilter(QObject* watched, QEvent* event) {

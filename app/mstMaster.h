@@ -8,16 +8,21 @@
 #include <string>
 #include <vector>
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QPointer>
 
 #include "app/QtText.h"
 
 class QAbstractButton;
+
+class QPushButton;
 class QStatusBar;
 class QWidget;
 
 namespace mk {
+class Session;
+class ToolUi;
 struct SystemValues;
 }
 
@@ -64,8 +69,26 @@ public:
 
     // Runs a button's step: the given buttons are disabled while it runs, the wait cursor is
     // shown, and an exception that escapes goes to the standard error box.
+    // A writing step runs as a simulation when the window's "Simular" box is checked: no backup
+    // question, everything rolled back at the end, its summary in the log and in a box.
+    // "Cancelar" is enabled while a step runs; a step the user cancelled ends with a box saying
+    // that it did not complete.
     bool runStep(std::initializer_list<QAbstractButton*> buttons, const std::function<void()>& step,
                  Passo passo = Passo::Grava);
+
+    // The check box "Simular (não grava nada)" of the window's writing steps (the window places
+    // it beside their button). The summary lines go to the window's tool front end.
+    QCheckBox* criarSimular(mk::Session& session);
+    // The tool front end of the window (the first WindowToolUi made for it).
+    mk::ToolUi* toolUi() const { return toolUi_; }
+    void setToolUi(mk::ToolUi* ui) { toolUi_ = ui; }
+    QCheckBox* chkSimular() const { return chkSimular_; }
+    // "Cancelar" of the running step, in the status bar.
+    QPushButton* btnCancelar() const { return btnCancelar_; }
+    bool cancelamentoPedido() const { return cancelar_; }
+    void pedirCancelamento() { cancelar_ = true; }
+    // The running step stopped on a cancel (the tool said so).
+    void marcarParada() { parou_ = true; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +107,12 @@ private:
     bool centred_ = false;
     bool ajustada_ = false;
     bool redimensionavel_ = false;
+    QPushButton* btnCancelar_ = nullptr;
+    bool cancelar_ = false;
+    bool parou_ = false;
+    QCheckBox* chkSimular_ = nullptr;   // a child of the window
+    mk::Session* sessao_ = nullptr;
+    mk::ToolUi* toolUi_ = nullptr;
 };
 
 }  // namespace mk::app

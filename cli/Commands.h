@@ -24,6 +24,7 @@ struct CommandContext {
     std::optional<std::string> primeiroArgumento;   // first program argument (Windows-1252)
     bool sim = false;                 // --sim: questions are answered "Sim"
     bool backup = false;              // --backup: a backup before a command that writes
+    bool simular = false;             // --simular: a command that writes runs and everything is rolled back
     TerminalFrontEnd* fe = nullptr;
     Startup* startup = nullptr;       // null for commands that do not need the database
     std::optional<std::string> senha; // --senha (Windows-1252), for commands that check the code without the database
@@ -37,6 +38,8 @@ struct CommandContext {
 // command); 2 wrong usage; kSaidaFalhas when the command ran to its end but the connection
 // error handler reported failed operations (their count goes to stderr).
 constexpr int kSaidaFalhas = 3;
+// Exit status of a run the user stopped (Ctrl+C, SIGINT or SIGTERM).
+constexpr int kSaidaCancelada = 130;
 
 enum class Needs { Database, Nothing };
 // Whether a command may write to the database: the global option --backup backs the database up

@@ -1,16 +1,53 @@
 #include "cli/Inicio.h"
 
+#include <csignal>
 #include <cstdlib>
 
 #include "cli/BackupTerminal.h"
 #include "cli/TerminalFrontEnd.h"
 #include "db/Configuracao.h"
 #include "data/Startup.h"
+#include "tools/Simulacao.h"
 #include "util/Text.h"
 
 namespace mk::cli {
 
 namespace {
+
+volatile std::sig_atomic_t pedido = 0;
+bool parada = false;   // the command stopped on the request
+
+void aoSinal(int) { pedido = 1; }
+
+// SIGINT and SIGTERM ask the command to stop after its current row; a second one ends the
+// program as usual.
+class SinaisDeCancelamento {
+public:
+    SinaisDeCancelamento() {
+        pedido = 0;
+        parada = false;
+        struct sigaction novo {};
+        novo.sa_handler = aoSinal;
+        novo.sa_flags = SA_RESETHAND;
+        sigemptyset(&novo.sa_mask);
+        sigaction(SIGINT, &novo, &int_);
+        sigaction(SIGTERM, &novo, &term_);
+    }
+    ~SinaisDeCancelamento() {
+        sigaction(SIGINT, &int_, nullptr);
+        sigaction(SIGTERM, &term_, nullptr);
+    }
+    SinaisDeCancelamento(const SinaisDeCancelamento&) = delete;
+    SinaisDeCancelamento& operator=(const SinaisDeCancelamento&) = delete;
+
+private:
+    struct sigaction int_ {}, term_ {};
+};
+
+void informarCancelamento(const CommandContext& ctx)
+{
+    ctx.err(W("Cancelado pelo usuário: o comando não foi concluído."));
+}
 
 // Count of the operations the connection error handler reported, on stderr.
 void informarFalhas(const CommandContext& ctx, int falhas, const std::string& dirSistema)
@@ -54,6 +91,16 @@ std::optional<Settings> codigoAcessoSemBanco(CommandContext& ctx)
     return settings;
 }
 
+bool cancelamentoPedido()
+{
+    return pedido != 0;
+}
+
+void marcarParada()
+{
+    parada = true;
+}
+
 int executarComBanco(const Command& comando, CommandContext& ctx, const std::optional<std::string>& senhaOpcao)
 {
     // The access code first: it needs no database, and a wrong one does nothing at all (no
@@ -75,18 +122,42 @@ int executarComBanco(const Command& comando, CommandContext& ctx, const std::opt
     // Every failure the handler reported (it let the command go on) makes the run incomplete.
     const ConnectionErrorHandler& handler = sistema.sessao().errorHandler();
     ctx.startup = &startup;
-    if (ctx.backup && comando.grava(ctx.args) && !backupNoTerminal(ctx, {})) {
+    // A simulation writes nothing: no backup before it.
+    if (ctx.backup && !ctx.simular && comando.grava(ctx.args) && !backupNoTerminal(ctx, {})) {
         ctx.startup = nullptr;
         informarFalhas(ctx, handler.falhas(), sistema.valores().DirSistema);
         return 1;   // the command does not run without the backup asked for
     }
     int status = 0;
-    try {
-        status = comando.run(ctx);
-    } catch (...) {
-        ctx.startup = nullptr;
-        informarFalhas(ctx, handler.falhas(), sistema.valores().DirSistema);
-        throw;
+    const bool simulacao = ctx.simular && comando.grava(ctx.args);
+    {
+        SinaisDeCancelamento sinais;
+        // Rolled back when the command ends, also on an error; the summary goes after its output.
+        Simulacao simulada(sistema.sessao(), simulacao);
+        auto resumo = [&] {
+            if (!simulada.ativa()) return;
+            for (const std::string& l : simulada.encerrar()) ctx.out(l);
+        };
+        try {
+            status = comando.run(ctx);
+            if (parada) {
+                informarCancelamento(ctx);   // a run that stops by itself after a cancel (imports)
+                status = kSaidaCancelada;
+            }
+        } catch (const Cancelado&) {
+            informarCancelamento(ctx);
+            status = kSaidaCancelada;
+        } catch (...) {
+            ctx.startup = nullptr;
+            try {
+                resumo();
+            } catch (const std::exception& e) {
+                ctx.err(e.what());
+            }
+            informarFalhas(ctx, handler.falhas(), sistema.valores().DirSistema);
+            throw;
+        }
+        resumo();
     }
     ctx.startup = nullptr;
     informarFalhas(ctx, handler.falhas(), sistema.valores().DirSistema);

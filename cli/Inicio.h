@@ -19,6 +19,11 @@ namespace mk::cli {
 // settings when it is accepted, otherwise nothing (the reason is on stderr).
 std::optional<Settings> codigoAcessoSemBanco(CommandContext& ctx);
 
+// Whether the user asked the running command to stop (SIGINT or SIGTERM while it ran).
+bool cancelamentoPedido();
+// The command stopped on that request (its tool logged where).
+void marcarParada();
+
 int executarComBanco(const Command& comando, CommandContext& ctx, const std::optional<std::string>& senhaOpcao);
 
 }  // namespace mk::cli

@@ -1,5 +1,9 @@
 #include "cli/TerminalToolUi.h"
 
+#include <csignal>
+#include <cstdlib>
+
+#include "cli/Inicio.h"
 #include "cli/TerminalFrontEnd.h"
 #include "data/Startup.h"
 #include "tools/PreviewList.h"
@@ -7,6 +11,17 @@
 #include "util/Text.h"
 
 namespace mk::cli {
+
+TerminalToolUi::TerminalToolUi(CommandContext& ctx) : ctx_(ctx) {
+    if (const char* k = std::getenv("MARROWKITE_TESTE_SINAL_APOS")) sinalApos_ = std::atol(k);
+}
+
+bool TerminalToolUi::cancelado() {
+    if (sinalApos_ > 0 && ++perguntas_ == sinalApos_) std::raise(SIGINT);
+    return cancelamentoPedido();
+}
+
+void TerminalToolUi::parou() { marcarParada(); }
 
 void TerminalToolUi::print(const std::string& text) {
     ctx_.out(text);

@@ -17,7 +17,7 @@ namespace mk::cli {
 
 class TerminalToolUi : public ToolUi {
 public:
-    explicit TerminalToolUi(CommandContext& ctx) : ctx_(ctx) {}
+    explicit TerminalToolUi(CommandContext& ctx);
 
     void status(const std::string& text) override;
     // Printed when it reaches the end, or at most once a second while it runs.
@@ -29,6 +29,10 @@ public:
     // "Importando....: 120 de 5000", printed at the end or at most once a second.
     void progressOpen(const std::string& title, long total) override;
     bool progressStep(long done, long total) override;
+    // SIGINT or SIGTERM received while the command runs. Test hook: with MARROWKITE_TESTE_SINAL_APOS=k
+    // in the environment, the k-th question raises SIGINT itself.
+    bool cancelado() override;
+    void parou() override;
 
 private:
     void print(const std::string& text);
@@ -37,6 +41,7 @@ private:
     std::string last_;
     std::string progressTitle_;
     std::chrono::steady_clock::time_point lastTime_{};
+    long sinalApos_ = 0, perguntas_ = 0;
 };
 
 // The main session of a command that runs after the start-up.

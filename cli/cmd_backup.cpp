@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "cli/BackupTerminal.h"
+#include "cli/Inicio.h"
 #include "cli/TerminalToolUi.h"
 #include "data/Startup.h"
 #include "tools/FazerBackup.h"
@@ -36,7 +37,8 @@ int run(CommandContext& ctx)
         else if (a.rfind("--pasta=", 0) != 0) return uso(ctx);
     }
     const auto pasta = opcao(ctx, "--pasta");
-    return backupNoTerminal(ctx, pasta.value_or("")) ? 0 : 1;
+    if (backupNoTerminal(ctx, pasta.value_or(""))) return 0;
+    return interrompido || cancelamentoPedido() ? kSaidaCancelada : 1;
 }
 
 CommandRegistration reg{"backup", "Fazer Backup do Banco de Dados (arquivo .fbk na pasta backup ao lado do sistema.ini)",
@@ -55,7 +57,7 @@ bool backupNoTerminal(CommandContext& ctx, const std::string& pasta)
     sigaction(SIGINT, &novo, &antigo);
     bool ok = false;
     try {
-        backup.executar(pasta, [] { return interrompido != 0; });   // its last line names the file
+        backup.executar(pasta, [] { return interrompido != 0 || cancelamentoPedido(); });   // its last line names the file
         ok = true;
     } catch (const std::exception& e) {
         ctx.err(e.what());

@@ -20,13 +20,14 @@ namespace {
 void uso(const mk::cli::CommandContext& ctx)
 {
     using mk::W;
-    ctx.out(W("Uso: marrowkite-cli [BD=XYZ] [--dir PASTA] [--senha -|@ARQUIVO] [--sim] [--backup] COMANDO [argumentos]"));
+    ctx.out(W("Uso: marrowkite-cli [BD=XYZ] [--dir PASTA] [--senha -|@ARQUIVO] [--sim] [--simular] [--backup] COMANDO [argumentos]"));
     ctx.out("");
     ctx.out(W("  BD=XYZ        primeiro argumento: usa a chave DirXYZ da seção [Bancos] do sistema.ini"));
     ctx.out(W("  --dir PASTA   pasta do sistema.ini (padrão: a pasta do executável)"));
     ctx.out(W("  --senha -|@ARQUIVO  código de acesso digitado sem eco (ou da entrada padrão) ou lido de um arquivo"));
     ctx.out(W("                (sem --senha: MARROWKITE_SENHA, ou a Senha do arquivo da suíte)"));
     ctx.out(W("  --sim         responde Sim a toda pergunta"));
+    ctx.out(W("  --simular     executa um comando que grava e desfaz tudo no fim (mostra o que seria alterado)"));
     ctx.out(W("  --backup      faz um backup do banco antes de um comando que grava (sem backup, o comando não roda)"));
     ctx.out("");
     ctx.out("Comandos:");
@@ -106,6 +107,8 @@ int main(int argc, char** argv)
             ctx.sim = true;
         } else if (a == "--backup") {
             ctx.backup = true;
+        } else if (a == "--simular" && nomeComando.empty()) {
+            ctx.simular = true;
         } else if (nomeComando.empty() && (a == "--help" || a == "-h" || a == "--ajuda")) {
             ajuda = true;
         } else if (a == "--versao" && nomeComando.empty()) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <array>
+#include <optional>
 #include <cstring>
 #include <list>
 #include <map>
@@ -354,6 +356,12 @@ bool changesRows(const std::string& sql) {
     return k == "INSERT" || k == "UPDATE" || k == "DELETE" || k == "MERGE";
 }
 
+// Statements that may insert, update or delete rows (procedures and blocks too).
+bool mayChangeRows(const std::string& sql) {
+    std::string k = firstKeyword(sql);
+    return changesRows(sql) || k == "EXECUTE" || k == "ALTER" || k == "DROP";
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- DbError, Params, rows
@@ -484,6 +492,10 @@ struct Connection::Impl {
     std::vector<unsigned char> tpb;
     std::list<std::pair<std::string, IStatement*>> cache;   // most recent first
     std::map<std::string, TableInfo> tables;
+    // simulation: record counts when it began, and those of the statements that failed in it
+    using Contagens = std::map<int, std::array<int64_t, 3>>;
+    Contagens baseline, undone;
+    Contagens counts();   // per relation since the attachment was made; throws DbError
 
     void clearCache() {
         for (auto& [sql, st] : cache) st->release();
@@ -550,7 +562,10 @@ Connection::Connection() : d_(std::make_unique<Impl>()) {
     tpb->dispose();
 }
 
-Connection::~Connection() { disconnect(); }
+Connection::~Connection() {
+    if (onDestroy_) onDestroy_();
+    disconnect();
+}
 
 void Connection::report(const DbError& e) const {
     if (!handler_) throw e;
@@ -585,6 +600,9 @@ bool Connection::connect(const std::string& database, const std::string& user, c
 bool Connection::reconnect() { return connect(database_, user_, password_); }
 
 void Connection::disconnect() {
+    simulating_ = false;   // its transaction goes with the attachment
+    d_->baseline.clear();
+    d_->undone.clear();
     d_->clearCache();
     if (d_->explicitTra) {
         Quiet q;
@@ -649,7 +667,7 @@ void Connection::startTransaction() {
 }
 
 void Connection::commit() {
-    if (!d_->explicitTra) return;
+    if (!d_->explicitTra || simulating_) return;
     Status s;
     try {
         d_->explicitTra->commit(&s.w);
@@ -662,7 +680,7 @@ void Connection::commit() {
 }
 
 void Connection::rollback() {
-    if (!d_->explicitTra) return;
+    if (!d_->explicitTra || simulating_) return;
     Quiet q;
     d_->explicitTra->rollback(&q.w);
     if (q.failed()) d_->explicitTra->release();
@@ -670,6 +688,130 @@ void Connection::rollback() {
 }
 
 bool Connection::inTransaction() const { return d_->explicitTra != nullptr; }
+
+std::map<int, std::array<int64_t, 3>> Connection::Impl::counts() {
+    if (!att) throw noConnection({});
+    const unsigned char items[] = {isc_info_insert_count, isc_info_update_count, isc_info_delete_count,
+                                   isc_info_end};
+    Contagens porId;
+    // the wire protocol takes at most 65535 bytes of answer
+    std::vector<unsigned char> buf(size_t(16) * 1024);
+    for (;;) {
+        Status s;
+        try {
+            att->getInfo(&s.w, sizeof items, items, unsigned(buf.size()), buf.data());
+        } catch (const FbException& e) {
+            DbError err = toDbError(e.getStatus(), {});
+            if (err.isConnectionLost()) dropDeadLink();
+            throw err;
+        }
+        porId.clear();
+        bool truncated = false;
+        auto le = [&](size_t at, int bytes) {
+            uint64_t v = 0;
+            for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | buf[at + size_t(k)];
+            return v;
+        };
+        size_t i = 0;
+        while (i < buf.size()) {
+            const unsigned char item = buf[i++];
+            if (item == isc_info_end) break;
+            if (item == isc_info_truncated) {
+                truncated = true;
+                break;
+            }
+            if (i + 2 > buf.size()) break;
+            const size_t len = size_t(le(i, 2));
+            i += 2;
+            if (i + len > buf.size()) {
+                truncated = true;
+                break;
+            }
+            const int slot = item == isc_info_insert_count ? 0 : item == isc_info_update_count ? 1
+                           : item == isc_info_delete_count ? 2 : -1;
+            // each entry: relation id (2 bytes) and its count (4 bytes, 8 on servers that widen it)
+            const size_t entry = len % 6 == 0 ? 6 : len % 10 == 0 ? 10 : 0;
+            if (slot >= 0 && entry)
+                for (size_t j = i; j + entry <= i + len; j += entry) {
+                    const int rel = int(le(j, 2));
+                    const uint64_t raw = le(j + 2, int(entry - 2));
+                    const int64_t n = entry == 6 ? int64_t(int32_t(uint32_t(raw))) : int64_t(raw);
+                    porId[rel][size_t(slot)] += n;
+                }
+            i += len;
+        }
+        if (!truncated || buf.size() >= 65535) break;
+        buf.assign(std::min<size_t>(buf.size() * 4, 65535), 0);
+    }
+    return porId;
+}
+
+std::vector<ContagemRegistros> Connection::named(const std::map<int, std::array<int64_t, 3>>& porId) {
+    std::vector<ContagemRegistros> out;
+    if (porId.empty()) return out;
+    const Rows nomes = run("SELECT RDB$RELATION_ID, RDB$RELATION_NAME FROM RDB$RELATIONS "
+                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+    for (const auto& r : nomes.rows) {
+        const auto it = porId.find(r[0].asInteger());
+        if (it == porId.end()) continue;
+        out.push_back({trimRight(r[1].asString()), it->second[0], it->second[1], it->second[2]});
+    }
+    return somarContagens(out, {});
+}
+
+std::vector<ContagemRegistros> Connection::recordCounts() { return named(d_->counts()); }
+
+void Connection::beginSimulation() {
+    if (simulating_) return;
+    if (!d_->att) throw noConnection({});
+    if (d_->explicitTra) throw Error("beginSimulation: a transaction is already open");
+    d_->baseline = d_->counts();
+    d_->undone.clear();
+    startTransaction();
+    simulating_ = true;
+}
+
+std::vector<ContagemRegistros> Connection::endSimulation() {
+    if (!simulating_) return {};
+    std::vector<ContagemRegistros> out;
+    std::optional<DbError> falha;
+    try {
+        Impl::Contagens depois = d_->counts();
+        // what the run did: the counts since it began, less the rows of the statements that failed
+        for (auto& [rel, n] : depois)
+            for (size_t k = 0; k < 3; ++k) {
+                const auto b = d_->baseline.find(rel);
+                const auto u = d_->undone.find(rel);
+                n[k] -= (b == d_->baseline.end() ? 0 : b->second[k]) + (u == d_->undone.end() ? 0 : u->second[k]);
+            }
+        out = named(depois);
+    } catch (const DbError& e) {
+        falha = e;
+    }
+    simulating_ = false;
+    rollback();
+    d_->baseline.clear();
+    d_->undone.clear();
+    if (falha) throw *falha;
+    return out;
+}
+
+std::vector<ContagemRegistros> somarContagens(const std::vector<ContagemRegistros>& a,
+                                              const std::vector<ContagemRegistros>& b) {
+    std::map<std::string, ContagemRegistros> soma;
+    for (const auto* lista : {&a, &b})
+        for (const auto& c : *lista) {
+            auto& t = soma[c.tabela];
+            t.tabela = c.tabela;
+            t.inseridos += c.inseridos;
+            t.alterados += c.alterados;
+            t.apagados += c.apagados;
+        }
+    std::vector<ContagemRegistros> out;
+    for (auto& [nome, c] : soma)
+        if (c.inseridos || c.alterados || c.apagados) out.push_back(c);
+    return out;
+}
 
 Rows Connection::run(const std::string& sql, const Params& params) { return run(sql, params, nullptr); }
 
@@ -688,6 +830,14 @@ Rows Connection::run(const std::string& sql, const Params& params, const RowSink
     IStatement* stmt = nullptr;
     bool cached = false;
     IResultSet* rs = nullptr;
+    // In a simulation the rows of a failed statement are undone but stay counted by the server.
+    std::optional<Impl::Contagens> antes;
+    if (simulating_ && mayChangeRows(parsed.text)) {
+        try {
+            antes = d_->counts();
+        } catch (const DbError&) {
+        }
+    }
     try {
         if (own) tra = d_->att->startTransaction(&s.w, unsigned(d_->tpb.size()), d_->tpb.data());
         stmt = d_->prepared(s, tra, parsed.text, cached);
@@ -746,6 +896,16 @@ Rows Connection::run(const std::string& sql, const Params& params, const RowSink
             Quiet q;
             tra->rollback(&q.w);
             if (q.failed()) tra->release();
+        }
+        if (antes && !err.isConnectionLost()) {
+            try {
+                for (const auto& [rel, n] : d_->counts())
+                    for (size_t k = 0; k < 3; ++k) {
+                        const auto b = antes->find(rel);
+                        d_->undone[rel][k] += n[k] - (b == antes->end() ? 0 : b->second[k]);
+                    }
+            } catch (const DbError&) {
+            }
         }
         if (err.isConnectionLost()) d_->dropDeadLink();
         throw err;

@@ -1,7 +1,9 @@
 #pragma once
 // Connection to a Firebird database (client object-oriented API): dialect 1, WIN1252,
 // read committed / record versions / no wait, every statement committed on its own.
+#include <array>
 #include <cstdint>
+#include <map>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -126,6 +128,15 @@ struct TableInfo {
 
 using ErrorHandler = std::function<void(const DbError&)>;
 
+// Rows a table had inserted, updated and deleted through one attachment.
+struct ContagemRegistros {
+    std::string tabela;
+    int64_t inseridos = 0, alterados = 0, apagados = 0;
+};
+// Sum of two lists, by table; tables with nothing counted are dropped; sorted by table.
+std::vector<ContagemRegistros> somarContagens(const std::vector<ContagemRegistros>& a,
+                                              const std::vector<ContagemRegistros>& b);
+
 struct CreateOptions {
     int pageSize = 8192;
     bool forcedWrites = true;
@@ -167,11 +178,24 @@ public:
     using RowSink = std::function<void(const std::vector<Value>&)>;
     void forEach(const std::string& sql, const Params& params, const RowSink& sink);
 
-    // Explicit transaction (second connections and tests); these throw DbError.
+    // Explicit transaction (second connections and tests); these throw DbError. While a
+    // simulation runs they leave its transaction alone.
     void startTransaction();
     void commit();
     void rollback();
     bool inTransaction() const;
+
+    // Simulation: from beginSimulation on every statement runs in one transaction (a failed
+    // statement is undone alone, as it would be on its own); endSimulation reads what each table
+    // had inserted, updated and deleted in it, then rolls it all back. Throws DbError.
+    void beginSimulation();
+    std::vector<ContagemRegistros> endSimulation();
+    bool simulating() const { return simulating_; }
+    // User tables' record counts of this attachment since it was made (server info items).
+    std::vector<ContagemRegistros> recordCounts();
+
+    // Called when the connection is destroyed.
+    void setOnDestroy(std::function<void()> f) { onDestroy_ = std::move(f); }
 
     const TableInfo& tableInfo(const std::string& table);   // throws DbError
 
@@ -186,7 +210,10 @@ private:
     std::unique_ptr<Impl> d_;
     ErrorHandler handler_;
     std::string database_, user_, password_;
+    std::vector<ContagemRegistros> named(const std::map<int, std::array<int64_t, 3>>& porId);
     std::vector<std::pair<std::string, std::function<void(Dataset&)>>> rules_;
+    bool simulating_ = false;
+    std::function<void()> onDestroy_;
 };
 
 }  // namespace mk

@@ -2,6 +2,8 @@
 
 #include "db/Identificadores.h"
 
+#include <optional>
+
 namespace mk {
 
 int64_t Script::execute() {
@@ -23,7 +25,9 @@ Session::Session(SystemValues& values, FrontEnd& frontEnd)
     tblServerDateTime_.setReadOnly(true);
 }
 
-Session::~Session() = default;
+Session::~Session() {
+    for (Connection* c : segundas_) c->setOnDestroy({});
+}
 
 bool Session::connect(const std::string& password, const std::string& user) {
     user_ = user;
@@ -39,10 +43,49 @@ bool Session::reconnect() {
     return true;
 }
 
-std::unique_ptr<Connection> Session::openSecondConnection() const {
+std::unique_ptr<Connection> Session::openSecondConnection() {
     auto c = std::make_unique<Connection>();
     c->connect(values_.BancoDados, user_.empty() ? "SYSDBA" : user_, password_);
+    Connection* p = c.get();
+    segundas_.push_back(p);
+    c->setOnDestroy([this, p] { std::erase(segundas_, p); });
+    if (simulando_ && c->connected()) c->beginSimulation();
     return c;
+}
+
+void Session::iniciarSimulacao() {
+    if (simulando_) return;
+    conn_.beginSimulation();
+    try {
+        for (Connection* c : segundas_)
+            if (c->connected()) c->beginSimulation();
+    } catch (...) {
+        conn_.endSimulation();
+        for (Connection* c : segundas_) c->endSimulation();
+        throw;
+    }
+    simulando_ = true;
+}
+
+std::vector<ContagemRegistros> Session::encerrarSimulacao() {
+    if (!simulando_) return {};
+    simulando_ = false;
+    std::vector<ContagemRegistros> total;
+    std::optional<DbError> falha;
+    for (Connection* c : segundas_) {
+        try {
+            total = somarContagens(total, c->endSimulation());
+        } catch (const DbError& e) {
+            if (!falha) falha = e;
+        }
+    }
+    try {
+        total = somarContagens(total, conn_.endSimulation());
+    } catch (const DbError& e) {
+        if (!falha) falha = e;
+    }
+    if (falha) throw *falha;
+    return total;
 }
 
 DateTime Session::DataHoraServidor() {

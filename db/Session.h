@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/ErrorHandler.h"
@@ -47,7 +48,15 @@ public:
     std::function<void()> afterConnect;                       // IBODatabaseAfterConnect
 
     // A second connection to the same database (tool windows): its errors are thrown as DbError.
-    std::unique_ptr<Connection> openSecondConnection() const;
+    // Opened during a simulation, it takes part in it.
+    std::unique_ptr<Connection> openSecondConnection();
+
+    // Simulation of a run that writes: the main connection and every second connection open
+    // (or opened until it ends) run all their statements in one transaction each, which
+    // encerrarSimulacao rolls back, giving what each table had inserted, updated and deleted.
+    void iniciarSimulacao();
+    std::vector<ContagemRegistros> encerrarSimulacao();
+    bool simulando() const { return simulando_; }
 
     Dataset& qryConsulta() { return qryConsulta_; }
     Script& IB_Script() { return script_; }
@@ -67,6 +76,8 @@ private:
     Dataset qryConsulta_;
     Script script_;
     Dataset tblServerDateTime_;
+    std::vector<Connection*> segundas_;
+    bool simulando_ = false;
 };
 
 }  // namespace mk

@@ -1,11 +1,13 @@
 #include "fiscal/ImportarNotas.h"
 
+#include <algorithm>
 #include <fstream>
 #include <unordered_map>
 
 #include "data/dtmCable.h"
 #include "data/dtmController.h"
 #include "db/Dataset.h"
+#include "tools/Simulacao.h"
 #include "util/DateTime.h"
 #include "util/Errors.h"
 #include "util/Funcoes.h"
@@ -190,8 +192,17 @@ bool ImportarNotas::importar(const std::string& arquivoMestre, const std::string
         bool haItem = item.ler(linhaItem);
         if (haItem) chaveItem = linhaItem.substr(0, 14);
 
+        // lines of the master file, for the cancel line
+        long totalNotas = 0, feitas = 0;
+        {
+            std::ifstream contar(arquivoMestre, std::ios::binary);
+            std::string l;
+            while (std::getline(contar, l)) ++totalNotas;
+        }
         std::string linha;
         while (mestre.ler(linha)) {
+            if (feitas > 0) verificarCancelamento(ui_, feitas, std::max(totalNotas, feitas));
+            ++feitas;
             const std::string chave = chaveMestre(mestre.campo(linha, 1, 14));
             const std::string identificacao = SoNumeros(mestre.campo(linha, 70, 81));
             const DateTime emissao = mestre.data(linha, 82, "data de emissão");

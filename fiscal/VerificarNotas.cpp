@@ -6,6 +6,7 @@
 #include "data/dtmCable.h"
 #include "data/dtmController.h"
 #include "db/Dataset.h"
+#include "tools/Simulacao.h"
 #include "util/Currency.h"
 #include "util/DateTime.h"
 #include "util/Text.h"
@@ -128,6 +129,7 @@ bool VerificarNotas::iniciar(const std::string& codigo) {
         if (!clientes_.locate("CD_CLIENTE", codigo_)) clientes_.first();
 
         Acao acao = Acao::Proxima;
+        const long total = clientes_.recordCount();
         while (acao == Acao::Proxima && !clientes_.eof() && !clientes_.isEmpty()) {
             codigo_ = clientes_.value("CD_CLIENTE").asString();
             if (aoMudarCodigo) aoMudarCodigo(codigo_);
@@ -144,8 +146,10 @@ bool VerificarNotas::iniciar(const std::string& codigo) {
                 if (acao != Acao::Proxima) break;
                 seguir(false);
             }
-            clientes_.next();
+            if (acao != Acao::Proxima) break;
             ui_.repaint();
+            verificarCancelamento(ui_, clientes_.recNo(), total);
+            clientes_.next();
         }
         if (acao == Acao::Reiniciar) continue;
         seguir(true);

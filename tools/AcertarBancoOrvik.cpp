@@ -79,7 +79,7 @@ AcertarBancoOrvik::Resultado AcertarBancoOrvik::executar(int fase) {
     std::vector<std::string> falhas;
     {
         BusyCursor cursor(ctx_.ui);
-        falhas = executarComandos(ctx_.session, lista);
+        falhas = executarComandos(ctx_.session, lista, &ctx_.ui);
     }
     if (falhas.empty()) {
         ctx_.ui.message(BoxKind::Information, textoFinal(fase));

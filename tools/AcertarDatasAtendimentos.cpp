@@ -36,7 +36,7 @@ bool AcertarDatasAtendimentos::executar() {
     {
         BusyCursor cursor(ctx_.ui);
         antes = semData(ctx_.session);
-        falhas = executarComandos(ctx_.session, comandos());
+        falhas = executarComandos(ctx_.session, comandos(), &ctx_.ui);
         depois = semData(ctx_.session);
     }
     if (antes >= 0 && depois >= 0)

@@ -1,15 +1,23 @@
 #include "tools/ComandosFixos.h"
 
 #include "db/Session.h"
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 #include "util/Text.h"
 
 namespace mk {
 
-std::vector<std::string> executarComandos(Session& session, const std::vector<std::string>& comandos) {
+std::vector<std::string> executarComandos(Session& session, const std::vector<std::string>& comandos,
+                                          ToolUi* ui) {
     std::vector<std::string> falhas;
-    for (const std::string& sql : comandos)
+    long feitos = 0;
+    for (const std::string& sql : comandos) {
         if (const auto erro = executarScript(session, sql)) falhas.push_back(linhaErro(trim(sql), *erro));
+        if (ui) {
+            ui->repaint();
+            verificarCancelamento(*ui, ++feitos, long(comandos.size()));
+        }
+    }
     return falhas;
 }
 

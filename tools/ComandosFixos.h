@@ -7,10 +7,13 @@
 namespace mk {
 
 class Session;
+class ToolUi;
 
 // Runs every statement in order; returns one line per failed statement:
 // "Erro: " + the statement + " - " + the database's message.
-std::vector<std::string> executarComandos(Session& session, const std::vector<std::string>& comandos);
+// With ui, a cancel asked for stops the list after the current statement (Cancelado).
+std::vector<std::string> executarComandos(Session& session, const std::vector<std::string>& comandos,
+                                          ToolUi* ui = nullptr);
 
 // The final text when some statements failed: the first line, a line saying that the run did not
 // complete cleanly, then the failure lines.

@@ -4,6 +4,7 @@
 
 #include "db/Session.h"
 #include "tools/Planos.h"
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 #include "util/Currency.h"
 #include "util/Funcoes.h"
@@ -57,6 +58,8 @@ int DesfazerReajuste::desfazer(int64_t idPlano, const DateTime& dataReajuste) {
     c.setParam("DT_REAJUSTE", dataReajuste.date());
     c.open();
     int restaurados = 0;
+    const long total = c.recordCount();
+    long feitos = 0;
     while (!c.eof()) {
         const std::string cliente = FormatarZeros(c.value("ID_CLIENTE").asInt64(), 6);
         h.params().clear();
@@ -101,6 +104,7 @@ int DesfazerReajuste::desfazer(int64_t idPlano, const DateTime& dataReajuste) {
         }
         h.close();
         ui.repaint();
+        verificarCancelamento(ui, ++feitos, total);
         c.next();
     }
     ui.log("");

@@ -6,6 +6,7 @@
 #include "data/ModuloDados.h"
 #include "db/Dataset.h"
 #include "db/Session.h"
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 #include "util/Errors.h"
 #include "util/Funcoes.h"
@@ -101,6 +102,7 @@ EnderecosCobranca::Resultado EnderecosCobranca::percorrer(const std::string& ini
             ++r.lidos;
             ui.progress(textoProgresso("Verificando: ", clientes.recNo(), total), clientes.recNo(), total);
             ui.repaint();
+            verificarCancelamento(ui, r.lidos, total);
             clientes.next();
         }
     }

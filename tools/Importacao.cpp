@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "db/Dataset.h"
 #include "importacao/Conversoes.h"
 #include "importacao/Planilha.h"
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 #include "util/Errors.h"
 #include "util/Text.h"
@@ -251,7 +253,7 @@ ContagemImportacao importarLinhas(ToolUi& ui, importacao::Leitor& leitor, Datase
                 n.parou = true;
                 break;
             }
-            if (!ui.progressStep(leitor.linha() - 1, leitor.total())) {
+            if (!ui.progressStep(leitor.linha() - 1, leitor.total()) || ui.cancelado()) {
                 n.cancelada = true;
                 break;
             }
@@ -324,10 +326,14 @@ ContagemImportacao importarLinhas(ToolUi& ui, importacao::Leitor& leitor, Datase
             ds.open();
             desdeAbertura = 0;
         }
-        if (!ui.progressStep(leitor.linha() - 1, leitor.total())) {
+        if (!ui.progressStep(leitor.linha() - 1, leitor.total()) || ui.cancelado()) {
             n.cancelada = true;
             break;
         }
+    }
+    if (n.cancelada) {
+        ui.log(linhaCancelado(n.lidos, std::max(n.lidos, leitor.total())));
+        ui.parou();
     }
 
     if (n.parou) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "db/Session.h"
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 #include "util/Funcoes.h"
 #include "util/Text.h"
@@ -48,6 +49,8 @@ void MigrarAssinantes::iniciar() {
     q.params().clear();
     q.open();
     long renumerados = 0, recusados = 0;
+    const long total = q.recordCount();
+    long feitos = 0;
     while (!q.eof()) {
         const int64_t id = q.value("ID_CLIENTE").asInt64();
         const std::string codigo = FormatarZeros(id - 100000, 6);
@@ -62,6 +65,11 @@ void MigrarAssinantes::iniciar() {
             linha(linhaErro(FormatarZeros(id, 6) + " -> " + codigo,
                             falha ? *falha : DbError({}, {W("não gravado")})));
         }
+        if (ui.cancelado()) {
+            q.close();
+            verificarCancelamento(ui, ++feitos, total);
+        }
+        ++feitos;
         q.next();
     }
     q.close();

@@ -2,6 +2,7 @@
 
 #include "db/Session.h"
 #include "tools/Planos.h"
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 #include "util/Errors.h"
 #include "util/Text.h"
@@ -70,6 +71,8 @@ int MudarPlano::mudar(std::optional<int64_t> origem, std::optional<int64_t> dest
     ui.log("Assinantes: " + std::to_string(q.recordCount()));
     ui.log("");
     int movidos = 0;
+    const long total = q.recordCount();
+    long feitos = 0;
     while (!q.eof()) {
         const std::string cliente = q.value("ID_CLIENTE").asString();
         falha.reset();
@@ -83,6 +86,7 @@ int MudarPlano::mudar(std::optional<int64_t> origem, std::optional<int64_t> dest
             ui.log(linhaErro(cliente, falha ? *falha : DbError({}, {W("não gravado")})));
         }
         ui.repaint();
+        verificarCancelamento(ui, ++feitos, total);
         q.next();
     }
     std::string fim = W("Mudança de plano concluída: ") + quantidade(movidos, "contrato mudado", "contratos mudados");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/Session.h"
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 #include "util/Funcoes.h"
 #include "util/Text.h"
@@ -37,6 +38,7 @@ const char* const RenumerarAssinantes::kSql =
     " order by cab_contratos.dt_contrato, ctr_clientes.id_cliente, cab_contratos.id_contrato ";
 
 void efetivarRenumeracao(ToolContext& ctx, StagingStore& staging) {
+    staging.setSimulacao(ctx.session.simulando());
     staging.reload();
     staging.exigirBanco(identidadeBanco(ctx.session));
     SaveOnExit guard{staging};
@@ -46,24 +48,28 @@ void efetivarRenumeracao(ToolContext& ctx, StagingStore& staging) {
     ctx.ui.status(textoClientes);
     ctx.ui.repaint();
     const std::map<int, std::string> clientes = staging.clientes();
+    const std::map<int, std::string> contratos = staging.contratos();
+    const long linhas = long(clientes.size() + contratos.size());
+    long feitos = 0;
     long n = 0;
     for (const auto& [id, codigo] : clientes) {
         if (conn.execute("UPDATE CTR_CLIENTES SET CD_CLIENTE = ? WHERE ID_CLIENTE = ?", {codigo, id}) >= 0)
             staging.removeCliente(id);
         ctx.ui.progress(textoClientes, ++n, long(clientes.size()));
         ctx.ui.repaint();
+        verificarCancelamento(ctx.ui, ++feitos, linhas);
     }
 
     const std::string textoContratos = W("Atribuindo o número de contrato novo...");
     ctx.ui.status(textoContratos);
     ctx.ui.repaint();
-    const std::map<int, std::string> contratos = staging.contratos();
     n = 0;
     for (const auto& [id, numero] : contratos) {
         if (conn.execute("UPDATE CAB_CONTRATOS SET CD_CONTRATO = ? WHERE ID_CONTRATO = ?", {numero, id}) >= 0)
             staging.removeContrato(id);
         ctx.ui.progress(textoContratos, ++n, long(contratos.size()));
         ctx.ui.repaint();
+        verificarCancelamento(ctx.ui, ++feitos, linhas);
     }
     guard.done = true;
     staging.save();
@@ -106,6 +112,7 @@ void RenumerarAssinantes::lerLista(bool comStatus) {
 
 void RenumerarAssinantes::abrir() {
     StepGuard step(running_);
+    staging_.setSimulacao(ctx_.session.simulando());
     BusyCursor cursor(ctx_.ui);
     staging_.reload();
     lerLista(true);
@@ -114,6 +121,7 @@ void RenumerarAssinantes::abrir() {
 
 void RenumerarAssinantes::renumerar() {
     StepGuard step(running_);
+    staging_.setSimulacao(ctx_.session.simulando());
     ToolUi& ui = ctx_.ui;
 
     staging_.reload();

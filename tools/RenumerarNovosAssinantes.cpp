@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/Session.h"
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 #include "util/Errors.h"
 #include "util/Funcoes.h"
@@ -38,6 +39,7 @@ void RenumerarNovosAssinantes::lerLista(const std::string& idCliente) {
 
 void RenumerarNovosAssinantes::abrir(const std::string& idCliente) {
     StepGuard step(running_);
+    staging_.setSimulacao(ctx_.session.simulando());
     lerLista(idCliente);
 }
 
@@ -57,12 +59,14 @@ void RenumerarNovosAssinantes::renumerar(const std::string& codigo, const std::s
                               W(" não cabe no código do assinante (até 10 dígitos, sem sinal)."));
     Connection& conn = ctx_.session.connection();
     const int total = lista_.rowCount();
-    for (int i = lista_.current(); i < total; ++i) {
+    const int inicio = lista_.current();
+    for (int i = inicio; i < total; ++i) {
         conn.execute("UPDATE CTR_CLIENTES SET CD_CLIENTE = ? WHERE ID_CLIENTE = ?",
                      {FormatarZeros(contador, 6), lista_.value(i, 0)});
         ++contador;
         ctx_.ui.repaint();
         ctx_.ui.progress(textoProgresso("Renumerando: ", i + 1, total), i + 1, total);
+        verificarCancelamento(ctx_.ui, i + 1 - inicio, total - inicio);
     }
     lerLista(idCliente);
 }

@@ -35,11 +35,13 @@ void RenumerarParalelos::lerLista() {
 
 void RenumerarParalelos::abrir() {
     StepGuard step(running_);
+    staging_.setSimulacao(ctx_.session.simulando());
     lerLista();
 }
 
 void RenumerarParalelos::renumerar() {
     StepGuard step(running_);
+    staging_.setSimulacao(ctx_.session.simulando());
     if (!lista_.active()) erroListaFechada();
     staging_.reload();
     const std::string banco = identidadeBanco(ctx_.session);

@@ -1,6 +1,9 @@
 #include "tools/RenumerarProtocolos.h"
 
 #include "db/Session.h"
+#include <algorithm>
+
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 #include "util/Funcoes.h"
 
@@ -19,6 +22,13 @@ void RenumerarProtocolos::renumerar(const DateTime& dataInicial, const DateTime&
     exigirIntervalo("Data Inicial", formatDate(primeiro), "Data Final", formatDate(ultimo), ultimo < primeiro);
     const long dias = ultimo < primeiro ? 0 : long(ultimo.dayNumber() - primeiro.dayNumber() + 1);
 
+    // calls of the range, for the cancel line
+    const Rows contagem = ctx_.session.connection().select(
+        "SELECT COUNT(*) FROM CAB_ATENDIMENTOS WHERE DT_INICIO >= ? AND DT_INICIO <= ? "
+        "AND ID_CLIENTE IN (SELECT ID_CLIENTE FROM CTR_CLIENTES WHERE TP_CADASTRO <> 'P')",
+        {primeiro, DateTime::ofDate(ultimo.year, ultimo.month, ultimo.day, 23, 59, 59)});
+    const long chamados = contagem.rows.empty() ? 0 : long(contagem.rows[0][0].asInt64());
+    long feitos = 0;
     long dia = 0;
     for (DateTime d = primeiro; !(ultimo < d); d = d.addDays(1)) {
         ++dia;
@@ -40,6 +50,11 @@ void RenumerarProtocolos::renumerar(const DateTime& dataInicial, const DateTime&
             q.setValue("CD_PROTOCOLO", novo);
             q.post();
             ui.repaint();
+            if (ui.cancelado()) {
+                q.close();
+                verificarCancelamento(ui, ++feitos, std::max(chamados, feitos));
+            }
+            ++feitos;
             q.next();
         }
         q.close();

@@ -5,6 +5,7 @@
 
 #include "data/ModuloDados.h"
 #include "db/Dataset.h"
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 
 namespace mk {
@@ -74,6 +75,7 @@ void RenumerarUnibanco20::iniciar() {
         const long posicao = tbl_.recNo();
         ui.progress(textoProgresso("Renumerando: ", posicao, total), posicao, total);
         ui.repaint();
+        verificarCancelamento(ui, posicao, total);
         tbl_.next();
     }
 }

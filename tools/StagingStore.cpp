@@ -102,6 +102,7 @@ private:
 }  // namespace
 
 void StagingStore::reload() {
+    if (simulacao_) return;
     clientes_.clear();
     contratos_.clear();
     identidade_.clear();
@@ -156,6 +157,7 @@ void StagingStore::reload() {
 }
 
 void StagingStore::save() const {
+    if (simulacao_) return;
     const auto [dir, nome] = partes(path_);
     if (const int erro = criarPastas(dir, 0700)) {
         errno = erro;

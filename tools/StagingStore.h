@@ -33,6 +33,8 @@ public:
 
     void reload();               // reads the file again; throws FileError on an unreadable file
     void save() const;           // writes it atomically (temporary file, then rename); throws FileError
+    // In a simulation the staging lives in memory only: reload and save leave the file alone.
+    void setSimulacao(bool simulacao) { simulacao_ = simulacao; }
 
     void clear();                // both maps
     void clearClientes() { clientes_.clear(); }
@@ -56,6 +58,7 @@ private:
     std::string identidade_;
     std::map<int, std::string> clientes_;
     std::map<int, std::string> contratos_;
+    bool simulacao_ = false;
 };
 
 }  // namespace mk

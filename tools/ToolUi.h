@@ -30,6 +30,10 @@ public:
     virtual void progressOpen(const std::string& title, long total) { (void)title; (void)total; }
     virtual bool progressStep(long done, long total) { (void)done; (void)total; repaint(); return true; }
     virtual void progressClose() {}
+    // Whether the user asked the run to stop ("Cancelar", Ctrl+C); asked after each row.
+    virtual bool cancelado() { return false; }
+    // The run stopped on that request (after logging "Cancelado pelo usuário após N de M").
+    virtual void parou() {}
 };
 
 }  // namespace mk

@@ -1,6 +1,7 @@
 // Windows of the renumbering, deletion and migration tools: each opens from its menu entry,
 // runs its steps on a real database (offscreen) and keeps its buttons off while a step runs.
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -176,6 +177,83 @@ private slots:
         QCOMPARE(barra, QString("100,00%"));
         QCOMPARE(texto("SELECT CD_PROTOCOLO FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 1"),
                  std::string("050320090001"));
+    }
+
+    // The writing step with "Simular" checked: the real lines, then the summary (log and box);
+    // nothing stays written; unchecked, the same click writes.
+    void simularRenumerarProtocolos() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (10, 'O', 'A10')");
+        exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, CD_PROTOCOLO) "
+             "VALUES (1, 10, '2009-03-05 10:00:00', 'X')");
+        QStringList simulado, real;
+        QString caixa, aviso, rotulo;
+        abrir<TfrmRenumerarProtocolos>("RenumerarProtocolos1", [&](TfrmRenumerarProtocolos* w) {
+            QCheckBox* chk = w->chkSimular();
+            QVERIFY(chk);
+            rotulo = chk->text();
+            QVERIFY(!chk->isChecked());
+            w->edtDataInicial->setDateValue(mk::DateTime::ofDate(2009, 3, 5));
+            w->edtDataFinal->setDateValue(mk::DateTime::ofDate(2009, 3, 5));
+            chk->setChecked(true);
+            aviso = w->stbStatus()->currentMessage();
+            apptest::whenModal<QMessageBox>([&](QMessageBox* box) {
+                caixa = box->text();
+                box->buttons().first()->click();
+            });
+            w->Button1->click();
+            simulado = linhasMemo(w->memSaida);
+            QCOMPARE(texto("SELECT CD_PROTOCOLO FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 1"), std::string("X"));
+            chk->setChecked(false);
+            w->memSaida->clear();
+            w->Button1->click();
+            real = linhasMemo(w->memSaida);
+        });
+        QCOMPARE(rotulo, u8("Simular (não grava nada)"));
+        QVERIFY2(aviso.contains(u8("bloqueados")), qPrintable(aviso));
+        QCOMPARE(real.size(), 2);
+        QVERIFY(simulado.size() >= real.size() + 2);
+        QCOMPARE(simulado.mid(0, real.size()), real);
+        QCOMPARE(simulado[real.size()], u8("Simulação: nenhuma alteração foi gravada."));
+        QCOMPARE(simulado[real.size() + 1], u8("CAB_ATENDIMENTOS: 0 incluídas, 1 alteradas, 0 apagadas"));
+        QVERIFY2(caixa.contains(u8("nenhuma alteração foi gravada")), qPrintable(caixa));
+        QCOMPARE(texto("SELECT CD_PROTOCOLO FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 1"),
+                 std::string("050320090001"));
+    }
+
+    // "Cancelar" is on only while a step runs; pressed, the run stops after the current row.
+    void cancelarParaDepoisDaLinha() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (10, 'O', 'A10')");
+        for (int i = 1; i <= 3; ++i)
+            exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_INICIO, CD_PROTOCOLO) VALUES (?, 10, ?, ?)",
+                 {i, mk::DateTime::ofDate(2009, 3, 5, 8 + i), "C" + std::to_string(i)});
+        bool antes = true, durante = false, depois = true;
+        QString caixa;
+        QStringList linhas;
+        abrir<TfrmRenumerarProtocolos>("RenumerarProtocolos1", [&](TfrmRenumerarProtocolos* w) {
+            antes = w->btnCancelar()->isEnabled();
+            w->edtDataInicial->setDateValue(mk::DateTime::ofDate(2009, 3, 5));
+            w->edtDataFinal->setDateValue(mk::DateTime::ofDate(2009, 3, 5));
+            // pressed when the day's progress text shows, before its first row is written
+            QObject::connect(w->stbStatus(), &QStatusBar::messageChanged, w, [w, &durante](const QString& m) {
+                if (!m.startsWith("Renumerando") || durante) return;
+                durante = w->btnCancelar()->isEnabled();
+                w->btnCancelar()->click();
+            });
+            apptest::whenModal<QMessageBox>([&](QMessageBox* box) {
+                caixa = box->text();
+                box->buttons().first()->click();
+            });
+            w->Button1->click();
+            depois = w->btnCancelar()->isEnabled();
+            linhas = linhasMemo(w->memSaida);
+        });
+        QVERIFY(!antes);
+        QVERIFY(durante);
+        QVERIFY(!depois);
+        QCOMPARE(linhas.last(), u8("Cancelado pelo usuário após 1 de 3"));
+        QVERIFY2(caixa.contains(u8("não foi concluída")), qPrintable(caixa));
+        QCOMPARE(texto("SELECT LIST(CD_PROTOCOLO, ',') FROM (SELECT CD_PROTOCOLO FROM CAB_ATENDIMENTOS ORDER BY ID_ATENDIMENTO)"),
+                 std::string("050320090001,C2,C3"));
     }
 
     void apagarProtocolo() {

@@ -24,6 +24,9 @@ public:
     long lastPosition = 0, lastTotal = 0;
     std::function<void()> onRepaint;      // runs inside repaint()
     bool busyNow = false;
+    long cancelarNaPergunta = 0;          // cancelado() answers true from this question on (0: never)
+    long perguntasCancelamento = 0;
+    bool parada = false;                  // parou() was called
 
     void status(const std::string& text) override { statuses.push_back(text); }
     void progress(const std::string& text, long position, long total) override;
@@ -32,6 +35,11 @@ public:
     void message(BoxKind, const std::string& text) override { messages.push_back(text); }
     void repaint() override;
     void busy(bool on) override { busyNow = on; }
+    bool cancelado() override {
+        ++perguntasCancelamento;
+        return cancelarNaPergunta > 0 && perguntasCancelamento >= cancelarNaPergunta;
+    }
+    void parou() override { parada = true; }
 
     bool sawStatus(const std::string& text) const;
     void clear();
