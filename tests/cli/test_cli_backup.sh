@@ -54,8 +54,8 @@ equal "--backup then the command" "$(valor_em "$CONN" "SELECT COUNT(*) FROM CAB_
 EMB=$WORK/embutido
 mkdir -p "$EMB"
 printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' USER 'SYSDBA' DEFAULT CHARACTER SET WIN1252;\n" "$EMB/base.fdb" |
-    isql-fb -q >/dev/null || fail "cannot create the embedded database"
-isql-fb -q -s 1 -ch WIN1252 "$EMB/base.fdb" -i "$SCHEMA" >/dev/null 2>&1
+    isql-fb -q >"$WORK/isql.out" 2>&1 || abort "create the embedded database" "$WORK/isql.out"
+isql_script "load the schema into the embedded database" "$EMB/base.fdb" "$SCHEMA"
 sql_em "$EMB/base.fdb" "INSERT INTO CAB_PLANOS (ID_PLANO, TP_INSTALACAO) VALUES (7, 'C');"
 printf '[Dados]\r\nDir=%s\r\n[Sistema]\r\nAjustarDataHora=0\r\n' "$EMB/base.fdb" > "$EMB/sistema.ini"
 run_em "embedded backup" 0 "$EMB" backup
