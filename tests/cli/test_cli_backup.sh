@@ -65,7 +65,7 @@ equal "embedded restored" "$(valor_em "$EMB/restaurado.fdb" 'SELECT ID_PLANO FRO
 
 # --- verificar-convenio (no database)
 "$BENCH" gerar "$WORK/entrega" 8 2 --semente 1 >/dev/null && "$BENCH" converter "$WORK/entrega/ES0011701NM.001" >/dev/null ||
-    fail "cannot write the delivery"
+    abort "write the delivery"
 MESTRE=$WORK/entrega/ES12345678000195210011701N01M.001
 run_em "clean delivery" 0 "$WORK" verificar-convenio "$MESTRE"
 contains "clean delivery" out "Nenhum problema encontrado (8 documentos, 16 itens)."

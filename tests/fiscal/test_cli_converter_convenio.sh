@@ -77,7 +77,7 @@ contains "usage" out "converter-convenio CAMINHO/...NM.001"
 
 # Output files that cannot be written to their end (a file size limit of 1 MB): the error, and
 # the folder as it was, with the earlier master file in place.
-"$BENCH" gerar "$WORK/grande" 3000 3 --semente 7 >/dev/null || fail "cannot write the large delivery"
+"$BENCH" gerar "$WORK/grande" 3000 3 --semente 7 >/dev/null || abort "write the large delivery"
 GRANDE=$WORK/grande/ES12345678000195210011701N01
 printf 'anterior\r\n' >"${GRANDE}M.001"
 ls -A "$WORK/grande" >"$WORK/antes"
