@@ -1,13 +1,35 @@
 #include "app/Application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include "app/FrontEndQt.h"
 #include "app/Guard.h"
 #include "db/FrontEnd.h"
 
 namespace mk::app {
 
+bool usarPortugues(QCoreApplication& app) {
+    const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+    QLocale::setDefault(ptBR);
+    bool carregou = false;
+    const QString pasta = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* nome : {"qtbase", "qt"}) {
+        auto* t = new QTranslator(&app);
+        if (t->load(ptBR, QString::fromLatin1(nome), QStringLiteral("_"), pasta)) {
+            app.installTranslator(t);
+            carregou = true;
+            break;   // "qt" only gathers the modules; qtbase holds the widgets' texts
+        }
+        delete t;
+    }
+    return carregou;
+}
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(applicationTitle());
+    usarPortugues(*this);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

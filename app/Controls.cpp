@@ -18,6 +18,27 @@ std::string VectorRows::cell(int row, int column) const {
     return column < static_cast<int>(r.size()) ? r[column] : std::string();
 }
 
+std::string VectorRows::toolTip(int row, int column) const {
+    if (row < static_cast<int>(tips_.size()) && column < static_cast<int>(tips_[size_t(row)].size()) &&
+        !tips_[size_t(row)][size_t(column)].empty())
+        return tips_[size_t(row)][size_t(column)];
+    return cell(row, column);
+}
+
+std::string textoCelula(const std::string& coluna, const mk::Value& valor) {
+    const bool dinheiro = coluna.size() > 3 && (coluna[0] == 'V' || coluna[0] == 'v') &&
+                          (coluna[1] == 'L' || coluna[1] == 'l') && coluna[2] == '_';
+    if (dinheiro && !valor.isNull()) {
+        switch (valor.kind()) {
+        case mk::Value::Kind::Currency:
+        case mk::Value::Kind::Float:
+        case mk::Value::Kind::Integer: return mk::formatFixed(valor.asCurrency(), 2);
+        default: break;
+        }
+    }
+    return valor.asString();
+}
+
 RowTableModel::RowTableModel(std::shared_ptr<RowSource> source, QObject* parent)
     : QAbstractTableModel(parent), source_(std::move(source)) {}
 
@@ -41,7 +62,12 @@ int RowTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RowTableModel::data(const QModelIndex& index, int role) const {
-    if (!source_ || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    if (!source_ || !index.isValid()) return {};
+    if (role == Qt::ToolTipRole) {
+        const std::string tip = source_->toolTip(index.row(), index.column());
+        return tip.empty() ? QVariant() : QVariant(toQ(tip));
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     return toQ(source_->cell(index.row(), index.column()));
 }
 
@@ -74,13 +100,24 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new RowTableMod
 
 void DataGrid::setSource(std::shared_ptr<RowSource> source) {
     model_->setSource(std::move(source));
+    fitColumns(horizontalHeader()->stretchLastSection());
     if (model_->rowCount() > 0) setCurrentRow(0);
 }
 
 void DataGrid::reload() {
     const int row = currentRow();
     model_->reload();
+    fitColumns(horizontalHeader()->stretchLastSection());
     if (model_->rowCount() > 0) setCurrentRow(std::clamp(row, 0, model_->rowCount() - 1));
+}
+
+void DataGrid::fitColumns(bool stretchLast) {
+    const int limite = std::max(120, viewport()->width() / 3);
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        resizeColumnToContents(c);
+        if (columnWidth(c) > limite) setColumnWidth(c, limite);
+    }
+    horizontalHeader()->setStretchLastSection(stretchLast);
 }
 
 int DataGrid::currentRow() const {
@@ -240,20 +277,24 @@ std::string localPath(const QString& path) {
 QString startIn(const std::string& dir) {
     return dir.empty() ? QString() : QFile::decodeName(QByteArray::fromStdString(dir));
 }
+// A dialog without a caption of its own still gets a Portuguese title.
+QString titulo(const std::string& caption, const char* padrao) {
+    return caption.empty() ? QString::fromUtf8(padrao) : toQ(caption);
+}
 }  // namespace
 
 std::string openFileDialog(QWidget* parent, const std::string& caption, const std::string& filter,
                            const std::string& startDir) {
-    return localPath(QFileDialog::getOpenFileName(parent, toQ(caption), startIn(startDir), toQ(filter)));
+    return localPath(QFileDialog::getOpenFileName(parent, titulo(caption, "Abrir arquivo"), startIn(startDir), toQ(filter)));
 }
 
 std::string saveFileDialog(QWidget* parent, const std::string& caption, const std::string& filter,
                            const std::string& startDir) {
-    return localPath(QFileDialog::getSaveFileName(parent, toQ(caption), startIn(startDir), toQ(filter)));
+    return localPath(QFileDialog::getSaveFileName(parent, titulo(caption, "Salvar arquivo"), startIn(startDir), toQ(filter)));
 }
 
 std::string folderDialog(QWidget* parent, const std::string& caption, const std::string& startDir) {
-    return localPath(QFileDialog::getExistingDirectory(parent, toQ(caption), startIn(startDir)));
+    return localPath(QFileDialog::getExistingDirectory(parent, titulo(caption, "Selecionar pasta"), startIn(startDir)));
 }
 
 }  // namespace mk::app

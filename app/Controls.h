@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTextEdit>
 
+#include "db/Value.h"
 #include "util/DateTime.h"
 
 namespace mk::app {
@@ -29,6 +30,8 @@ public:
     virtual std::string columnTitle(int column) const = 0;
     virtual std::string cell(int row, int column) const = 0;
     virtual bool editable(int /*column*/) const { return false; }
+    // Tool tip of a cell: by default its whole text (a column may be narrower than it).
+    virtual std::string toolTip(int row, int column) const { return cell(row, column); }
     // Stores an edited cell; false refuses the change.
     virtual bool setCell(int /*row*/, int /*column*/, const std::string& /*text*/) { return false; }
 };
@@ -43,12 +46,16 @@ public:
     int columnCount() const override { return static_cast<int>(titles_.size()); }
     std::string columnTitle(int column) const override { return titles_.at(column); }
     std::string cell(int row, int column) const override;
+    std::string toolTip(int row, int column) const override;
     std::vector<std::vector<std::string>>& rows() { return rows_; }
+    // Tool tips of the cells, row by row; a missing or empty one is the cell's text.
+    std::vector<std::vector<std::string>>& tips() { return tips_; }
     std::vector<std::string>& titles() { return titles_; }
 
 private:
     std::vector<std::string> titles_;
     std::vector<std::vector<std::string>> rows_;
+    std::vector<std::vector<std::string>> tips_;
 };
 
 // Rows read through functions (adapts any dataset without depending on it).
@@ -91,6 +98,9 @@ public:
     void setSource(std::shared_ptr<RowSource> source);
     RowTableModel* rowModel() const { return model_; }
     void reload();
+    // Columns as wide as their visible texts (dates and times readable), none wider than a third
+    // of the grid; with stretchLast the last column takes the room left.
+    void fitColumns(bool stretchLast = false);
     int currentRow() const;              // -1 without rows
     void setCurrentRow(int row);
 
@@ -159,6 +169,10 @@ public:
 private:
     double fraction_ = 0;
 };
+
+// Text of a grid cell: a money column (named VL_...) with two decimals ("69,90", "1234,50"); anything else as
+// the value writes itself.
+std::string textoCelula(const std::string& coluna, const mk::Value& valor);
 
 // Fixed-pitch font of the log memos.
 QFont fixedFont();

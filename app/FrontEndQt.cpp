@@ -47,12 +47,16 @@ void QtFrontEnd::showMessage(mk::BoxKind kind, const std::string& text, const st
 }
 
 bool QtFrontEnd::askYesNo(const std::string& text, const std::string& title) {
+    return perguntarSimNao(text, title, false);
+}
+
+bool perguntarSimNao(const std::string& text, const std::string& title, bool padraoSim) {
     QMessageBox box(QMessageBox::Question, toQ(title.empty() ? std::string("Confirma\xE7\xE3o") : title),
                     messageToQ(text), QMessageBox::NoButton, boxParent());
     box.setTextFormat(Qt::PlainText);
     QPushButton* sim = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
     QPushButton* nao = box.addButton(u8("&Não"), QMessageBox::NoRole);
-    box.setDefaultButton(sim);
+    box.setDefaultButton(padraoSim ? sim : nao);
     box.setEscapeButton(nao);
     box.exec();
     return box.clickedButton() == sim;

@@ -17,6 +17,11 @@ QString defaultTitle(mk::BoxKind kind);
 // Widget the boxes are shown over: the active modal window, else the active window.
 QWidget* boxParent();
 
+// "Confirmação" box with "&Sim" / "&Não"; true for Sim. Enter presses the default button; Escape
+// and the close box answer Não.
+bool perguntarSimNao(const std::string& text, const std::string& title, bool padraoSim);
+
+// askYesNo asks for changes that cannot be undone: "Não" is the default button.
 class QtFrontEnd : public mk::FrontEnd {
 public:
     // terminate ends the process; by default it flushes the standard streams and exits at once.

@@ -6,11 +6,12 @@
 #include "app/FrontEndQt.h"
 #include "app/QtText.h"
 #include "db/FrontEnd.h"
+#include "db/TextoErro.h"
 
 namespace mk::app {
 
 void showErrorBox(const std::exception& e, QWidget* parent) {
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), messageToQ(e.what()), QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), messageToQ(mk::textoDoErro(e)), QMessageBox::NoButton,
                     parent ? parent : boxParent());
     box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);

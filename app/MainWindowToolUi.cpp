@@ -1,8 +1,10 @@
 #include "app/MainWindowToolUi.h"
 
 #include <QApplication>
+#include <QLabel>
 
 #include "app/FrontEndQt.h"
+#include "app/QtText.h"
 #include "app/frmMarrowkite.h"
 
 namespace mk::app {
@@ -14,6 +16,13 @@ MainWindowToolUi::~MainWindowToolUi() {
 mk::FrontEnd& MainWindowToolUi::frontEnd() {
     static QtFrontEnd qt;
     return main_.context().frontEnd ? *main_.context().frontEnd : qt;
+}
+
+void MainWindowToolUi::status(const std::string& text) {
+    if (QLabel* panel = main_.statusPanel(0)) {
+        panel->setText(toQ(text));
+        panel->setToolTip(toQ(text));
+    }
 }
 
 bool MainWindowToolUi::confirm(const std::string& question) { return frontEnd().askYesNo(question); }

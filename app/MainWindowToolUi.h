@@ -13,7 +13,8 @@ public:
     explicit MainWindowToolUi(TfrmMarrowkite& main) : main_(main) {}
     ~MainWindowToolUi() override;
 
-    void status(const std::string&) override {}
+    // The end line of a correction goes to the first panel of the main window's status bar.
+    void status(const std::string& text) override;
     void progress(const std::string&, long, long) override {}
     void log(const std::string&) override {}
     bool confirm(const std::string& question) override;

@@ -30,8 +30,10 @@ void PerguntaBackup::remover() {
 void PerguntaBackup::antesDeGravar(QWidget* owner) {
     Estado& e = estado();
     if (!e.backup || e.respondida) return;
-    QtFrontEnd fe;
-    if (fe.askYesNo(mk::W("Deseja fazer um backup do banco de dados antes de continuar?"))) e.backup(owner);
+    // Making the copy is the safe answer: Enter says Sim.
+    if (perguntarSimNao(mk::W("Deseja fazer um backup do banco de dados antes de continuar?"),
+                        "Confirma\xE7\xE3o", true))
+        e.backup(owner);
     e.respondida = true;
 }
 

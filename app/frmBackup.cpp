@@ -91,7 +91,9 @@ void TfrmBackup::antesDeGravar(QWidget* owner, AppContext& context) {
     } fechar{w};
     w->btnIniciar->setEnabled(false);
     w->btnPasta->setEnabled(false);
-    w->executar();
+    const std::string arquivo = w->executar();
+    // The window closes by itself: the tool that asked shows where the copy went.
+    if (auto* dono = qobject_cast<TmstMaster*>(owner)) dono->mostrarBackup(arquivo);
 }
 
 void TfrmBackup::closeEvent(QCloseEvent* event) {

@@ -95,13 +95,13 @@ bool TfrmConverterConvenio::gerarIdentificacaoEm(const std::string& arquivo) {
 }
 
 std::string TfrmConverterConvenio::escolherArquivoMestre() {
-    return openFileDialog(this, {}, "Arquivo Mestre (*NM.001)");
+    return openFileDialog(this, W("Abrir arquivo mestre"), "Arquivo Mestre (*NM.001)");
 }
 
 std::string TfrmConverterConvenio::escolherArquivoIdentificacao(const std::string& pasta) {
     const std::string inicial = (std::filesystem::path(pasta) /
                                  win1252ToUtf8(mk::ConverterConvenio::kNomeIdentificacao)).string();
-    return saveFileDialog(this, {}, W("Arquivo de identificação (*.in)"), inicial);
+    return saveFileDialog(this, W("Salvar arquivo de identificação"), W("Arquivo de identificação (*.in)"), inicial);
 }
 
 // Runs a step with every button disabled (the window repaints while it runs, so no click may

@@ -57,10 +57,11 @@ TfrmEnderecosBase::TfrmEnderecosBase(QWidget* owner, AppContext& context, const 
 TfrmEnderecosBase::~TfrmEnderecosBase() = default;
 
 void TfrmEnderecosBase::Button1Click() {
+    memSaida->clearLines();   // a new run lists only its own subscribers
     runStep({Button1}, [this] {
         const std::string de = fromQ(edtCodigoInicial->text()), ate = fromQ(edtCodigoFinal->text());
-        if (ajustar_) tool_->ajustar(de, ate);
-        else tool_->verificar(de, ate);
+        const auto r = ajustar_ ? tool_->ajustar(de, ate) : tool_->verificar(de, ate);
+        memSaida->addLine(mk::EnderecosCobranca::linhaFinal(r, ajustar_));
     });
 }
 

@@ -94,7 +94,7 @@ void TfrmImportacaoExcel::abrir() {
         if (importando_ || !ds->active() || row >= ds->recordCount()) return {};
         if (ds->recNo() != row + 1) ds->setRecNo(row + 1);
         const mk::Value& v = ds->value(ds->fieldName(column));
-        return v.isNull() ? std::string() : v.asString();
+        return v.isNull() ? std::string() : textoCelula(ds->fieldName(column), v);
     };
     wwDBGrid1->setSource(fonte);
 }

@@ -16,14 +16,16 @@ namespace mk::app {
 void ligarLista(DataGrid* grid, mk::PreviewList& lista) {
     auto rows = std::make_shared<FunctionRows>();
     rows->rows = [&lista] { return lista.active() ? lista.rowCount() : 0; };
-    rows->text = [&lista](int r, int c) { return lista.text(r, c); };
+    rows->text = [&lista](int r, int c) {
+        const mk::Value& v = lista.value(r, c);
+        return v.isNull() ? std::string() : textoCelula(lista.columns().at(size_t(c)), v);
+    };
     grid->setSource(rows);
     QPointer<DataGrid> g(grid);
     lista.onChanged = [g, rows, &lista] {
         if (!g) return;
         rows->titles = lista.active() ? lista.columns() : std::vector<std::string>{};
-        g->rowModel()->setSource(rows);
-        if (g->rowModel()->rowCount() > 0) g->setCurrentRow(0);
+        g->setSource(rows);   // first row current, columns fitted
     };
 }
 

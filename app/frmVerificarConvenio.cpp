@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,18 @@
 #include "util/Text.h"
 
 namespace mk::app {
+
+std::string tipoDoArquivo(const std::string& nome) {
+    // The letter before the extension: M (mestre), I (itens), D (destinatários).
+    const size_t ponto = nome.rfind('.');
+    if (ponto == std::string::npos || ponto == 0) return nome;
+    switch (nome[ponto - 1]) {
+    case 'M': case 'm': return "mestre";
+    case 'I': case 'i': return "itens";
+    case 'D': case 'd': return W("destinatários");
+    default: return nome;
+    }
+}
 
 TfrmVerificarConvenio::TfrmVerificarConvenio(QWidget* owner, AppContext& context)
     : TmstMaster(owner, *context.values, QStringLiteral("frmVerificarConvenio"),
@@ -38,7 +51,9 @@ TfrmVerificarConvenio::TfrmVerificarConvenio(QWidget* owner, AppContext& context
         std::vector<std::string>{"Arquivo", "Linha", "Coluna", W("Problema")}, std::vector<std::vector<std::string>>{});
     grdProblemas = new DataGrid(body());
     grdProblemas->setObjectName("grdProblemas");
-    grdProblemas->setMinimumSize(760, 320);
+    grdProblemas->setMinimumSize(600, 240);
+    grdProblemas->resize(760, 320);
+    grdProblemas->horizontalHeader()->setStretchLastSection(true);   // the problem takes the room left
     grdProblemas->setSource(linhas_);
     layout->addWidget(grdProblemas);
     lblResumo = new QLabel(body());
@@ -59,12 +74,20 @@ void TfrmVerificarConvenio::btnArquivoClick() {
 
 void TfrmVerificarConvenio::btnVerificarClick() {
     linhas_->rows().clear();
+    linhas_->tips().clear();
     grdProblemas->reload();
     lblResumo->clear();
     runStep({btnVerificar, btnArquivo}, [this] {
         const conv115::ResultadoVerificacao r = conv115::VerificarEntrega(QFile::encodeName(edtArquivo->text()).toStdString());
-        for (const conv115::Problema& p : r.problemas)
-            linhas_->rows().push_back({p.arquivo, std::to_string(p.linha), std::to_string(p.coluna), p.mensagem});
+        for (const conv115::Problema& p : r.problemas) {
+            linhas_->rows().push_back({tipoDoArquivo(p.arquivo), std::to_string(p.linha), std::to_string(p.coluna),
+                                       p.mensagem});
+            linhas_->tips().push_back({p.arquivo, {}, {}, {}});
+        }
+        if (r.problemasOmitidos > 0) {
+            linhas_->rows().push_back({"", "", "", conv115::LinhaOmitidos(r)});
+            linhas_->tips().push_back({"", {}, {}, {}});
+        }
         grdProblemas->reload();
         const std::string resumo = conv115::ResumoVerificacao(r);
         lblResumo->setText(toQ(resumo));

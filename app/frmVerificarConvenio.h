@@ -2,6 +2,7 @@
 // TfrmVerificarConvenio: "Verificar Arquivos Convênio 115": the master file of a delivery, the
 // list of its problems (file, line, column, message) and the counts.
 #include <memory>
+#include <string>
 
 #include "app/AppContext.h"
 #include "app/mstMaster.h"
@@ -14,6 +15,10 @@ namespace mk::app {
 
 class DataGrid;
 class VectorRows;
+
+// Short name of a delivery file's kind for the grid: "mestre", "itens", "destinatários" (Windows-1252);
+// another name is returned as it is.
+std::string tipoDoArquivo(const std::string& nome);
 
 class TfrmVerificarConvenio : public TmstMaster {
     Q_OBJECT

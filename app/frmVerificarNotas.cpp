@@ -75,7 +75,8 @@ public:
 private:
     std::vector<std::string> linha() const {
         std::vector<std::string> l;
-        for (const auto& c : colunas_) l.push_back(ds_.hasField(c) ? ds_.value(c).asString() : std::string());
+        for (const auto& c : colunas_)
+            l.push_back(ds_.hasField(c) && !ds_.value(c).isNull() ? textoCelula(c, ds_.value(c)) : std::string());
         return l;
     }
     static mk::Value converter(const mk::Value& atual, const std::string& texto) {
@@ -206,7 +207,11 @@ void TfrmVerificarNotas::atualizarGrades() {
 
 void TfrmVerificarNotas::btnIniciarClick() {
     runStep({btnIniciar, Button5, Button6, Button2, Button3, Button4, Button1},
-            [this] { tool_->iniciar(fromQ(edtCodigo->text())); });
+            [this] {
+                const bool fim = tool_->iniciar(fromQ(edtCodigo->text()));
+                memSaida->addLine(tool_->linhaFinal(fim));
+                setStatus(tool_->linhaFinal(fim));
+            });
     atualizarGrades();
 }
 

@@ -25,6 +25,7 @@
 #include "app/frmVerificarNotas.h"
 #include "app/frmMarrowkite.h"
 #include "data/Startup.h"
+#include "db/Plataforma.h"
 #include "util/Text.h"
 
 namespace {
@@ -65,6 +66,7 @@ void conduzirAutoteste(mk::app::TfrmMarrowkite& janela) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    mk::protegerProcesso();   // no core dump with the database password
     mk::app::Application app(argc, argv);
 
     mk::app::QtFrontEnd frontEnd;

@@ -5,8 +5,12 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -48,7 +52,7 @@ bool keepsKeys(const QWidget* focused, const QWidget* window) {
 TmstMaster::TmstMaster(QWidget* owner, mk::SystemValues& values, const QString& componentName,
                        const QString& caption)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                         Qt::WindowCloseButtonHint),
       values_(values) {
     setObjectName(componentName);
     setWindowTitle(caption);
@@ -59,7 +63,6 @@ TmstMaster::TmstMaster(QWidget* owner, mk::SystemValues& values, const QString& 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     body_ = new QWidget(this);
     body_->setObjectName(QStringLiteral("body"));
     body_->setMinimumSize(378, 179 - 22);
@@ -144,6 +147,59 @@ bool TmstMaster::handleKey(QKeyEvent* event) {
 void TmstMaster::keyPressEvent(QKeyEvent* event) {
     // No default or cancel button: keys the controls left unused end here.
     QWidget::keyPressEvent(event);
+}
+
+void TmstMaster::mostrarBackup(const std::string& path) {
+    const QString caminho = QFile::decodeName(QByteArray::fromStdString(path));
+    auto* nota = stbStatus_->findChild<QLabel*>(QStringLiteral("lblBackup"));
+    if (!nota) {
+        nota = new QLabel(stbStatus_);
+        nota->setObjectName(QStringLiteral("lblBackup"));
+        stbStatus_->addPermanentWidget(nota);
+    }
+    // The whole path in the tool tip and the log; in the bar, cut in the middle when long.
+    nota->setToolTip(u8("Backup do banco de dados gravado em %1").arg(caminho));
+    nota->setText(nota->fontMetrics().elidedText(u8("Backup: %1").arg(caminho), Qt::ElideMiddle, 360));
+    if (auto* log = findChild<LogMemo*>()) log->addLine(fromQ(nota->toolTip()));
+}
+
+QSize TmstMaster::espacoUtil(const QRect& disponivel) {
+    // Title bar and borders of a usual window manager.
+    return (disponivel.size() - QSize(16, 40)).expandedTo(QSize(0, 0));
+}
+
+void TmstMaster::setVisible(bool visible) {
+    if (visible && !ajustada_) {
+        ajustada_ = true;
+        ajustarTamanho();
+    }
+    QDialog::setVisible(visible);
+}
+
+void TmstMaster::ajustarTamanho() {
+    // A grid, a list or a log of the window itself (not the list of a combo's or a date's popup).
+    redimensionavel_ = false;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->window() != this) continue;
+        if (qobject_cast<QAbstractItemView*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)) {
+            redimensionavel_ = true;
+            break;
+        }
+    }
+    if (layout()) layout()->activate();
+    QSize tamanho = sizeHint();
+    if (QScreen* tela = screen()) tamanho = tamanho.boundedTo(espacoUtil(tela->availableGeometry()));
+    tamanho = tamanho.expandedTo(minimumSizeHint());
+    if (redimensionavel_) {
+        setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+        setSizeGripEnabled(false);
+        stbStatus_->setSizeGripEnabled(true);
+        resize(tamanho);
+    } else {
+        // Fixed: the window follows its controls' size, as before.
+        setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+        if (layout()) layout()->setSizeConstraint(QLayout::SetFixedSize);
+    }
 }
 
 void TmstMaster::showEvent(QShowEvent* event) {

@@ -1,6 +1,8 @@
 #pragma once
-// TmstMaster: base of the tool windows. Fixed size, centred, modal, destroyed when closed;
-// sees every key before the focused control (Enter moves to the next field, Escape closes).
+// TmstMaster: base of the tool windows. Centred, modal, destroyed when closed; sees every key
+// before the focused control (Enter moves to the next field, Escape closes). A window holding a
+// grid, a list or a log can be resized and maximised; the others keep a fixed size. Either way it
+// opens inside the screen's available area.
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -44,6 +46,17 @@ public:
     std::string status() const;
     // Lets the window repaint (pending events are processed).
     static void repaintNow();
+    // Whether the window can be resized (it holds a grid, a list or a log); known once shown.
+    bool redimensionavel() const { return redimensionavel_; }
+    // Room a window may take on a screen: the available area less the window manager's frame.
+    static QSize espacoUtil(const QRect& disponivel);
+
+    void setVisible(bool visible) override;
+
+    // Where the backup made before this window's first writing step went: a line in its log
+    // (when it has one) and a lasting note at the right of the status bar. path as the file
+    // system takes it.
+    void mostrarBackup(const std::string& path);
 
     // Whether a step may write to the database. Before the first writing step of a program run
     // the backup question is asked (PerguntaBackup); steps that only read say Passo::Leitura.
@@ -63,11 +76,14 @@ protected:
 
 private:
     bool handleKey(QKeyEvent* event);
+    void ajustarTamanho();
 
     mk::SystemValues& values_;
     QWidget* body_;
     QStatusBar* stbStatus_;
     bool centred_ = false;
+    bool ajustada_ = false;
+    bool redimensionavel_ = false;
 };
 
 }  // namespace mk::app

@@ -2,6 +2,7 @@
 # Benchmark of the two imports on generated files, beside isql-fb running the statements the
 # program issues per row, each committed:
 #   workbook of calls  -> marrowkite-cli importar-atendimentos     | isql: counter UPDATE + INSERT
+#   (the same calls as .xls, .xlsx and .ods, each into its own database beside the same isql run)
 #   same rows as .txt  -> marrowkite-cli importar-planilha --adicionar | isql: INSERT
 #   bench/importar.sh [BUILD_DIR] [LINHAS]      (defaults: build, 100000)
 # Needs the private server (scripts/firebird start) and the targets marrowkite-cli and xls-gerador.
@@ -42,12 +43,14 @@ done
 printf '[Dados]\r\nDir=%s\r\n[Sistema]\r\nAjustarDataHora=0\r\n' "$A" > "$WORK/sistema.ini"
 
 "$GERADOR" --atendimentos "$N" "$CLIENTES" "$WORK/a.xls" "$WORK/a.txt" "$WORK/contador_insert.sql"
+for ext in xlsx ods; do "$GERADOR" --atendimentos "$N" "$CLIENTES" "$WORK/a.$ext" /dev/null /dev/null; done
 # the text import issues only the INSERT of each row
 awk '/^UPDATE SIS_CODIGOS/ { pula = 2 } pula > 0 { pula--; next } { print }' "$WORK/contador_insert.sql" |
     sed 's/VALUES (2/VALUES (3/' > "$WORK/insert.sql"
-echo "Arquivos: $N linhas; a.xls $(stat -c %s "$WORK/a.xls") bytes, a.txt $(stat -c %s "$WORK/a.txt") bytes"
+echo "Arquivos: $N linhas; a.xls $(stat -c %s "$WORK/a.xls") bytes, a.xlsx $(stat -c %s "$WORK/a.xlsx") bytes," \
+     "a.ods $(stat -c %s "$WORK/a.ods") bytes, a.txt $(stat -c %s "$WORK/a.txt") bytes"
 
-cli() { ( cd "$WORK" && /usr/bin/time -f '%M' -o "$WORK/rss" "$CLI" --dir "$WORK" --senha 13572468 "$@" ) >"$WORK/out" 2>"$WORK/err"; }
+cli() { ( cd "$WORK" && /usr/bin/time -f '%M' -o "$WORK/rss" env MARROWKITE_SENHA=13572468 "$CLI" --dir "$WORK" "$@" ) >"$WORK/out" 2>"$WORK/err"; }
 
 t0=$(agora)
 cli importar-atendimentos "$WORK/a.xls" || { echo "importar-atendimentos failed"; tail "$WORK/out" "$WORK/err"; exit 1; }
@@ -71,5 +74,17 @@ for e in "$WORK/isql1.err" "$WORK/isql2.err"; do [ -s "$e" ] && { echo "isql-fb 
 
 conta() { echo "SELECT COUNT(*) FROM CAB_ATENDIMENTOS;" | isql-fb -q -s 1 "$1" | tr -dc '0-9'; }
 echo "linhas gravadas: programa $(conta "$A"), isql $(conta "$B")"
+# the same calls from .xlsx and .ods, each into a fresh copy of database A
+for ext in xlsx ods; do
+    echo "DROP DATABASE;" | isql-fb -q "$A" >/dev/null 2>&1 || true
+    bench_criar "$A" "$WORK/dados.sql"
+    t6=$(agora)
+    cli importar-atendimentos "$WORK/a.$ext" || { echo "importar-atendimentos $ext failed"; tail "$WORK/out" "$WORK/err"; exit 1; }
+    t7=$(agora)
+    eval "T_$ext=\$(decorrido \"\$t6\" \"\$t7\"); RSS_$ext=\$(cat \"\$WORK/rss\")"
+    grep -E '^(Registros|Adicionados|Erros)' "$WORK/out" | tr '\n' ' '; echo "linhas gravadas ($ext): $(conta "$A")"
+done
 printf 'planilha (.xls): programa %s s (RSS máx. %s KiB) / isql %s s = %.2f\n' "$XLS" "$XLS_RSS" "$ISQL1" "$(echo "$XLS / $ISQL1" | bc -l)"
+printf 'planilha (.xlsx): programa %s s (RSS máx. %s KiB) / isql %s s = %.2f\n' "$T_xlsx" "$RSS_xlsx" "$ISQL1" "$(echo "$T_xlsx / $ISQL1" | bc -l)"
+printf 'planilha (.ods): programa %s s (RSS máx. %s KiB) / isql %s s = %.2f\n' "$T_ods" "$RSS_ods" "$ISQL1" "$(echo "$T_ods / $ISQL1" | bc -l)"
 printf 'texto (.txt):    programa %s s (RSS máx. %s KiB) / isql %s s = %.2f\n' "$TXT" "$TXT_RSS" "$ISQL2" "$(echo "$TXT / $ISQL2" | bc -l)"

@@ -98,7 +98,8 @@ int importar(mk::Session& sessao, const std::string& mestre, const std::string& 
     std::vector<mk::ModuloDados*> modulos = {m.customer.get(), m.controller.get(), m.cable.get()};
     for (mk::ModuloDados* mod : modulos)
         for (const std::string& n : mod->nomesDatasets())
-            if (mod->mestre(n) == &clientes) {
+            // the import keeps only the notes following the subscriber found
+            if (n == "tblNotas" && mod->mestre(n) == &clientes) {
                 Detalhe d{&mod->definicao(n), {}};
                 mk::Dataset& ds = mod->tbl(n);
                 for (mk::ModuloDados* mod2 : modulos)

@@ -52,7 +52,7 @@ unset MARROWKITE_CONF MARROWKITE_SENHA
 programa() {
     echo "--- programa (banco A)"
     t0=$(agora)
-    "$CLI" --dir "$WORK" --senha 24681357 renumerar-unibanco20 > "$WORK/programa.txt" 2>"$WORK/programa.err"
+    MARROWKITE_SENHA=24681357 "$CLI" --dir "$WORK" renumerar-unibanco20 > "$WORK/programa.txt" 2>"$WORK/programa.err"
     t1=$(agora)
     tail -1 "$WORK/programa.txt"
     [ ! -s "$WORK/programa.err" ] || { echo "o programa relatou:"; head "$WORK/programa.err"; }

@@ -1,19 +1,25 @@
-// Writes .xls workbooks for the import checks and benchmark.
-//   xls-gerador --de-texto ENTRADA SAIDA.xls
+// Writes workbooks for the import checks and benchmark; the kind by the name of the output:
+// .xls (our BIFF writer), .xlsx (libxlsxwriter), .ods (odfpy; for --atendimentos and --grade, a
+// plain content.xml written here, as odfpy holds the whole document in memory).
+//   xls-gerador --de-texto ENTRADA SAIDA.xls|.xlsx|.ods
 //       each line of ENTRADA (UTF-8) is a row; cells separated by tabs, each one "t:text",
 //       "s:shared text", "n:number", "r:integer (RK)", "d:dd/mm/yyyy", "h:dd/mm/yyyy hh:mm:ss",
 //       "b:" (blank) or nothing.
-//   xls-gerador --atendimentos N CLIENTES SAIDA.xls SAIDA.txt SAIDA.sql
+//   xls-gerador --atendimentos N CLIENTES SAIDA.xls|.xlsx|.ods SAIDA.txt SAIDA.sql
 //       N service calls of subscribers 1..CLIENTES: the workbook for importar-atendimentos, the
 //       same rows as text (with ID_ATENDIMENTO) for importar-planilha, and the statements the
 //       program runs per row (counter, insert) for isql, each committed.
+//   xls-gerador --grade N COLUNAS SAIDA.xls|.xlsx|.ods
+//       a header row and N rows of COLUNAS cells (numbers, texts, dates in turn): the reader alone.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/Planilhas.h"
 #include "support/Xls.h"
 
 using namespace mk;
@@ -38,6 +44,91 @@ XlsCelula celula(const std::string& c) {
 
 std::string dois(int v) { char b[8]; std::snprintf(b, sizeof b, "%02d", v); return b; }
 
+CelulaPlanilha celulaP(const XlsCelula& c) {
+    switch (c.tipo) {
+    case XlsCelula::Tipo::Texto:
+    case XlsCelula::Tipo::TextoSst: return pTexto(c.texto);
+    case XlsCelula::Tipo::Numero:
+    case XlsCelula::Tipo::Rk: return pNumero(c.numero);
+    case XlsCelula::Tipo::Data: return pData(c.data);
+    case XlsCelula::Tipo::DataHora: return pDataHora(c.data);
+    default: return {};
+    }
+}
+
+std::string extensao(const std::string& arquivo) {
+    const size_t p = arquivo.rfind('.');
+    return p == std::string::npos ? "" : arquivo.substr(p);
+}
+
+std::string xmlTexto(const std::string& t) {
+    std::string o;
+    for (char c : t) {
+        if (c == '<') o += "&lt;";
+        else if (c == '&') o += "&amp;";
+        else if (c == '"') o += "&quot;";
+        else o += c;
+    }
+    return o;
+}
+
+// A large .ods: content.xml written row by row.
+void gravarOdsGrande(const std::string& arquivo, const std::vector<std::vector<XlsCelula>>& linhas) {
+    std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
+                    "<office:body><office:spreadsheet><table:table table:name=\"Planilha1\">\n";
+    for (const auto& l : linhas) {
+        x += "<table:table-row>";
+        for (const XlsCelula& c : l) {
+            const DateTime& d = c.data;
+            switch (c.tipo) {
+            case XlsCelula::Tipo::Texto:
+            case XlsCelula::Tipo::TextoSst:
+                x += "<table:table-cell office:value-type=\"string\"><text:p>" + xmlTexto(c.texto) +
+                     "</text:p></table:table-cell>";
+                break;
+            case XlsCelula::Tipo::Numero:
+            case XlsCelula::Tipo::Rk: {
+                char b[40];
+                std::snprintf(b, sizeof b, "%.17g", c.numero);
+                x += std::string("<table:table-cell office:value-type=\"float\" office:value=\"") + b + "\"><text:p>" +
+                     b + "</text:p></table:table-cell>";
+                break;
+            }
+            case XlsCelula::Tipo::Data:
+            case XlsCelula::Tipo::DataHora: {
+                const std::string v = std::to_string(d.year) + "-" + dois(d.month) + "-" + dois(d.day) + "T" +
+                                      dois(d.hour) + ":" + dois(d.minute) + ":" + dois(d.second);
+                x += "<table:table-cell office:value-type=\"date\" office:date-value=\"" + v + "\"><text:p>" + v +
+                     "</text:p></table:table-cell>";
+                break;
+            }
+            default: x += "<table:table-cell/>";
+            }
+        }
+        x += "</table:table-row>\n";
+    }
+    x += "</table:table></office:spreadsheet></office:body></office:document-content>";
+    gravarZip(arquivo, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", x}});
+}
+
+void gravarPlanilha(const std::string& arquivo, const std::vector<std::vector<XlsCelula>>& linhas, bool grande) {
+    const std::string e = extensao(arquivo);
+    if (e == ".xls") return gravarXls(arquivo, linhas);
+    if (e == ".ods" && grande) return gravarOdsGrande(arquivo, linhas);
+    LinhasPlanilha p;
+    for (const auto& l : linhas) {
+        std::vector<CelulaPlanilha> r;
+        for (const XlsCelula& c : l) r.push_back(celulaP(c));
+        p.push_back(std::move(r));
+    }
+    if (e == ".xlsx") return gravarXlsx(arquivo, p);
+    if (e == ".ods") return gravarOds(arquivo, p);
+    throw std::runtime_error("extensão desconhecida: " + arquivo);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +145,7 @@ int main(int argc, char** argv) {
             while (std::getline(ss, c, '\t')) row.push_back(celula(c));
             linhas.push_back(row);
         }
-        gravarXls(a[2], linhas);
+        gravarPlanilha(a[2], linhas, false);
         return 0;
     }
     if (a.size() == 6 && a[0] == "--atendimentos") {
@@ -86,9 +177,28 @@ int main(int argc, char** argv) {
                 << 2000000 + i << ", " << cliente << ", '" << iso << "', 'R', 'A', '" << protocolo << "', '" << descricao
                 << "', 0, CURRENT_TIMESTAMP);\nCOMMIT;\n";
         }
-        gravarXls(a[3], linhas);
+        gravarPlanilha(a[3], linhas, true);
         return 0;
     }
-    std::cerr << "uso: xls-gerador --de-texto ENTRADA SAIDA.xls | --atendimentos N CLIENTES SAIDA.xls SAIDA.txt SAIDA.sql\n";
+    if (a.size() == 4 && a[0] == "--grade") {
+        const int n = std::stoi(a[1]), colunas = std::stoi(a[2]);
+        std::vector<std::vector<XlsCelula>> linhas(size_t(n) + 1);
+        for (int c = 0; c < colunas; ++c) linhas[0].push_back(xlsTexto("C" + std::to_string(c + 1)));
+        for (int i = 1; i <= n; ++i) {
+            auto& l = linhas[size_t(i)];
+            for (int c = 0; c < colunas; ++c) {
+                switch (c % 4) {
+                case 0: l.push_back(xlsNumero(i)); break;
+                case 1: l.push_back(xlsTexto("Texto " + std::to_string(i % 5000) + " da coluna " + std::to_string(c))); break;
+                case 2: l.push_back(xlsDataHora(DateTime::ofDate(2009, 1, 1, i % 24, i % 60, c).addDays(i % 3650))); break;
+                default: l.push_back(xlsNumero(i * 1.25 + c)); break;
+                }
+            }
+        }
+        gravarPlanilha(a[3], linhas, true);
+        return 0;
+    }
+    std::cerr << "uso: xls-gerador --de-texto ENTRADA SAIDA | --atendimentos N CLIENTES SAIDA SAIDA.txt SAIDA.sql | "
+                 "--grade N COLUNAS SAIDA  (SAIDA: .xls, .xlsx ou .ods)\n";
     return 2;
 }

@@ -37,8 +37,11 @@ std::optional<Settings> codigoAcessoSemBanco(CommandContext& ctx)
         codigo = *ctx.senha;
     else if (const char* env = std::getenv("MARROWKITE_SENHA"); env && *env)
         codigo = utf8ToWin1252(env);
-    else
+    else {
         codigo = lerConfiguracao(ctx.dirSistema, ctx.primeiroArgumento, caminhoIniSuite()).senhaSistema;
+        if (const std::string aviso = avisoIniSuite(caminhoIniSuite()); !aviso.empty())
+            ctx.err(aviso);
+    }
     if (!settings.temCodigosAcesso()) {
         ctx.err(W("Nenhum código de acesso está configurado: grave-os com \"marrowkite-cli configurar\"."));
         return std::nullopt;
@@ -53,6 +56,13 @@ std::optional<Settings> codigoAcessoSemBanco(CommandContext& ctx)
 
 int executarComBanco(const Command& comando, CommandContext& ctx, const std::optional<std::string>& senhaOpcao)
 {
+    // The access code first: it needs no database, and a wrong one does nothing at all (no
+    // connection, no clock set, no rows written).
+    if (senhaOpcao)
+        ctx.senha = senhaOpcao;
+    if (!codigoAcessoSemBanco(ctx))
+        return 1;
+
     ParametrosSistema p = ParametrosSistema::doPrograma(ctx.primeiroArgumento);
     p.dirSistema = ctx.dirSistema;
 
@@ -62,23 +72,6 @@ int executarComBanco(const Command& comando, CommandContext& ctx, const std::opt
     startup.executar(ganchos);
 
     TdtmSistema& sistema = startup.sistema();
-    std::string codigo;
-    if (senhaOpcao) {
-        codigo = *senhaOpcao;
-    } else if (const char* env = std::getenv("MARROWKITE_SENHA"); env && *env) {
-        codigo = utf8ToWin1252(env);
-    } else {
-        codigo = sistema.valores().SenhaSistema;
-    }
-    if (!sistema.settings().temCodigosAcesso()) {
-        ctx.err(W("Nenhum código de acesso está configurado: grave-os com \"marrowkite-cli configurar\"."));
-        return 1;
-    }
-    if (!sistema.codigoAceito(codigo)) {
-        ctx.err(W("Código de acesso recusado."));
-        return 1;
-    }
-
     // Every failure the handler reported (it let the command go on) makes the run incomplete.
     const ConnectionErrorHandler& handler = sistema.sessao().errorHandler();
     ctx.startup = &startup;

@@ -13,7 +13,8 @@ namespace mk::cli {
 // count is written to stderr). The start-up ends the program itself (non-zero status) on a fatal
 // configuration or database error.
 // senhaOpcao: the access code given with --senha; otherwise MARROWKITE_SENHA, otherwise the
-// "Senha" of the suite-wide file (as the access dialog is pre-filled).
+// "Senha" of the suite-wide file (as the access dialog is pre-filled). The code is checked
+// before the start-up: a refused code ends with status 1 and nothing done.
 // The access code of a command that needs no database (same sources as above); the program
 // settings when it is accepted, otherwise nothing (the reason is on stderr).
 std::optional<Settings> codigoAcessoSemBanco(CommandContext& ctx);

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <termios.h>
 #include <unistd.h>
 
+#include "util/EcoTerminal.h"
 #include "util/Text.h"
 
 namespace mk::cli {
@@ -96,22 +98,46 @@ std::optional<std::string> lerSegredo(const std::string& prompt)
         return utf8ToWin1252(linha);
     }
     std::cerr << paraTerminal(prompt) << std::flush;
-    termios antigo{};
-    const bool temTermios = tcgetattr(STDIN_FILENO, &antigo) == 0;
-    if (temTermios) {
-        termios semEco = antigo;
-        semEco.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        semEco.c_lflag |= ECHONL;
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &semEco);
+    bool ok = false;
+    {
+        const EcoDesligado semEco(STDIN_FILENO);   // back on even after Ctrl+C
+        ok = lerLinha(linha);
     }
-    const bool ok = lerLinha(linha);
-    if (temTermios)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &antigo);
     if (!ok) {
         std::cerr << '\n';
         return std::nullopt;
     }
     return utf8ToWin1252(linha);
+}
+
+std::optional<std::string> segredoDaOpcao(const std::string& opcao, const std::string& valor,
+                                          const std::string& pergunta, std::string& erro)
+{
+    erro.clear();
+    if (valor == "-") {
+        auto lido = lerSegredo(pergunta + ": ");
+        if (!lido)
+            erro = W("A entrada padrão terminou antes do valor de ") + opcao + ".";
+        return lido;
+    }
+    if (valor.size() > 1 && valor[0] == '@') {
+        const std::string caminho = valor.substr(1);
+        std::ifstream in(caminho, std::ios::binary);
+        std::string linha;
+        if (!in || !std::getline(in, linha)) {
+            erro = W("Não foi possível ler o valor de ") + opcao + W(" no arquivo ") + utf8ToWin1252(caminho) + ".";
+            return std::nullopt;
+        }
+        if (!linha.empty() && linha.back() == '\r')
+            linha.pop_back();
+        return utf8ToWin1252(linha);
+    }
+    erro = W("Por segurança, ") + opcao +
+           W(" não aceita o valor escrito na linha de comando (outros usuários o veem no ps e ele fica no "
+             "histórico do shell). Use ") +
+           opcao + W(" - para digitá-lo sem eco ou lê-lo da entrada padrão, ou ") + opcao +
+           W(" @ARQUIVO para lê-lo da primeira linha de um arquivo.");
+    return std::nullopt;
 }
 
 }  // namespace mk::cli

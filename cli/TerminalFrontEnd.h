@@ -28,4 +28,10 @@ bool stdinIsTerminal();
 // Nothing when stdin has ended. Windows-1252 result.
 std::optional<std::string> lerSegredo(const std::string& prompt);
 
+// A secret given to an option, never written on the command line itself: "-" reads it like
+// lerSegredo (prompt: pergunta), "@ARQUIVO" takes the first line of the file. Any other value is
+// refused. Nothing, with the message in erro, when refused or unreadable.
+std::optional<std::string> segredoDaOpcao(const std::string& opcao, const std::string& valor,
+                                          const std::string& pergunta, std::string& erro);
+
 }  // namespace mk::cli

@@ -51,9 +51,11 @@ void ajuda(const CommandContext& ctx)
     ctx.out(W("Uso: marrowkite-cli configurar [opções]"));
     ctx.out(W("Sem opções de valor, pergunta cada senha no terminal (Enter mantém a atual)."));
     for (const Valor& v : valores())
-        ctx.out("  " + v.opcao + W(" VALOR   ") + v.pergunta);
-    ctx.out(W("  --valor NOME=VALOR   outra configuração pelo nome (por exemplo, do conversor fiscal)"));
-    ctx.out(W("Um VALOR \"-\" é lido da entrada padrão (sem eco no terminal)."));
+        ctx.out("  " + v.opcao + W(" -|@ARQUIVO   ") + v.pergunta);
+    ctx.out(W("  --valor NOME=-|@ARQUIVO   outra configuração pelo nome (por exemplo, do conversor fiscal)"));
+    ctx.out(W("\"-\" lê o valor da entrada padrão (digitado sem eco no terminal); \"@ARQUIVO\" lê a primeira "
+              "linha do arquivo. Valores escritos na própria linha de comando são recusados: outros usuários "
+              "os veem no ps."));
     ctx.out(W("Arquivo: MARROWKITE_CONF ou marrowkite.conf na pasta do sistema.ini (permissão 600)."));
 }
 
@@ -94,23 +96,24 @@ int run(CommandContext& ctx)
                 return erro(W("Falta o valor da opção ") + opcao + ".");
             valor = ctx.args[++i];
         }
+        // Values never come from the command line itself (ps, shell history): "-" or "@ARQUIVO".
+        std::string problema;
         if (opcao == "--valor") {
             const auto igual = valor.find('=');
             if (igual == std::string::npos || igual == 0)
-                return erro(W("Use --valor NOME=VALOR."));
-            mudancas.push_back({valor.substr(0, igual), utf8ToWin1252(valor.substr(igual + 1)), false});
+                return erro(W("Use --valor NOME=- ou --valor NOME=@ARQUIVO."));
+            const std::string nome = valor.substr(0, igual);
+            const auto lido = segredoDaOpcao("--valor " + utf8ToWin1252(nome) + "=", valor.substr(igual + 1),
+                                             utf8ToWin1252(nome), problema);
+            if (!lido)
+                return erro(problema);
+            mudancas.push_back({nome, *lido, false});
             continue;
         }
-        std::string texto;
-        if (valor == "-") {
-            const auto lido = lerSegredo(alvo->pergunta + ": ");
-            if (!lido)
-                return erro(W("A entrada padrão terminou antes do valor de ") + opcao + ".");
-            texto = *lido;
-        } else {
-            texto = utf8ToWin1252(valor);
-        }
-        mudancas.push_back({alvo->nome, texto, alvo->codigo});
+        const auto lido = segredoDaOpcao(opcao, valor, alvo->pergunta, problema);
+        if (!lido)
+            return erro(problema);
+        mudancas.push_back({alvo->nome, *lido, alvo->codigo});
     }
 
     const std::string caminho = Settings::caminhoPadrao(ctx.dirSistema);

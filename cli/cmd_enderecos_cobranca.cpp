@@ -29,6 +29,7 @@ int run(CommandContext& ctx)
     ToolContext tc{sessao(ctx), ui};
     EnderecosCobranca tool(tc, ctx.startup->registro());
     const auto r = Ajustar ? tool.ajustar(*inicial, *final_) : tool.verificar(*inicial, *final_);
+    ui.log(EnderecosCobranca::linhaFinal(r, Ajustar));
     return r.recusados == 0 ? 0 : kSaidaFalhas;
 }
 

@@ -1,4 +1,4 @@
-// "importar-atendimentos ARQUIVO.xls": "Importar Atendimentos".
+// "importar-atendimentos ARQUIVO" (.xls, .xlsx or .ods): "Importar Atendimentos".
 #include "cli/Commands.h"
 #include "cli/TerminalToolUi.h"
 #include "data/Startup.h"
@@ -12,7 +12,7 @@ namespace {
 int run(CommandContext& ctx)
 {
     if (ctx.args.size() != 1 || ctx.args[0].rfind("--", 0) == 0) {
-        ctx.err("Uso: marrowkite-cli importar-atendimentos ARQUIVO.xls");
+        ctx.err("Uso: marrowkite-cli importar-atendimentos ARQUIVO.xls|.xlsx|.ods");
         return 2;
     }
     TerminalToolUi ui(ctx);
@@ -23,7 +23,7 @@ int run(CommandContext& ctx)
     return n.adicionados > 0 ? 0 : 1;
 }
 
-CommandRegistration reg{"importar-atendimentos", "Importar Atendimentos de uma planilha do Excel (.xls)", &run};
+CommandRegistration reg{"importar-atendimentos", "Importar Atendimentos de uma planilha (.xls, .xlsx ou .ods)", &run};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // "importar-planilha --sql "SELECT ..." [--chave CAMPO[;CAMPO]] [--adicionar] [--atualizar] ARQUIVO":
-// "Importação Excel" from a workbook (.xls) or a tab-separated text file (.txt).
+// "Importação Excel" from a workbook (.xls, .xlsx or .ods) or a tab-separated text file (.txt).
 #include "cli/Commands.h"
 #include "cli/TerminalToolUi.h"
 #include "tools/ImportacaoExcel.h"
@@ -12,7 +12,7 @@ namespace {
 int uso(CommandContext& ctx)
 {
     ctx.err("Uso: marrowkite-cli importar-planilha --sql \"SELECT ...\" [--chave CAMPO[;CAMPO]] [--adicionar] "
-            "[--atualizar] ARQUIVO.xls|ARQUIVO.txt");
+            "[--atualizar] ARQUIVO.xls|.xlsx|.ods|ARQUIVO.txt");
     return 2;
 }
 
@@ -45,7 +45,7 @@ int run(CommandContext& ctx)
 }
 
 CommandRegistration reg{"importar-planilha",
-                        "Importação Excel: linhas de uma planilha (.xls) ou de um texto (.txt) no resultado de um SELECT",
+                        "Importação Excel: linhas de uma planilha (.xls, .xlsx, .ods) ou de um texto (.txt) no resultado de um SELECT",
                         &run};
 
 }  // namespace

@@ -27,6 +27,8 @@ int run(CommandContext& ctx)
     }
     for (const conv115::Problema& p : r.problemas)
         ctx.out(p.arquivo + ":" + std::to_string(p.linha) + ":" + std::to_string(p.coluna) + ": " + p.mensagem);
+    if (r.problemasOmitidos > 0)
+        ctx.out(conv115::LinhaOmitidos(r));
     ctx.out(conv115::ResumoVerificacao(r));
     return r.limpo() ? 0 : 1;
 }

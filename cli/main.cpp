@@ -1,4 +1,5 @@
 // marrowkite-cli: the maintenance tools from the command line.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "cli/TerminalFrontEnd.h"
 #include "db/AppVerInfo.h"
 #include "db/Plataforma.h"
+#include "db/TextoErro.h"
 #include "util/Text.h"
 
 namespace {
@@ -18,19 +20,23 @@ namespace {
 void uso(const mk::cli::CommandContext& ctx)
 {
     using mk::W;
-    ctx.out(W("Uso: marrowkite-cli [BD=XYZ] [--dir PASTA] [--senha CÓDIGO] [--sim] [--backup] COMANDO [argumentos]"));
+    ctx.out(W("Uso: marrowkite-cli [BD=XYZ] [--dir PASTA] [--senha -|@ARQUIVO] [--sim] [--backup] COMANDO [argumentos]"));
     ctx.out("");
     ctx.out(W("  BD=XYZ        primeiro argumento: usa a chave DirXYZ da seção [Bancos] do sistema.ini"));
     ctx.out(W("  --dir PASTA   pasta do sistema.ini (padrão: a pasta do executável)"));
-    ctx.out(W("  --senha       código de acesso (ou MARROWKITE_SENHA, ou a Senha do arquivo da suíte)"));
+    ctx.out(W("  --senha -|@ARQUIVO  código de acesso digitado sem eco (ou da entrada padrão) ou lido de um arquivo"));
+    ctx.out(W("                (sem --senha: MARROWKITE_SENHA, ou a Senha do arquivo da suíte)"));
     ctx.out(W("  --sim         responde Sim a toda pergunta"));
     ctx.out(W("  --backup      faz um backup do banco antes de um comando que grava (sem backup, o comando não roda)"));
     ctx.out("");
     ctx.out("Comandos:");
+    // The descriptions start in one column, two blanks after the longest name.
+    size_t largura = 0;
+    for (const auto& c : mk::cli::commands())
+        largura = std::max(largura, std::string(c.name).size());
     for (const auto& c : mk::cli::commands()) {
         std::string nome = c.name;
-        if (nome.size() < 22)
-            nome.resize(22, ' ');
+        nome.resize(largura + 2, ' ');
         std::cout << "  " << nome << c.summary << '\n';
     }
     std::cout.flush();
@@ -59,6 +65,7 @@ int main(int argc, char** argv)
     using namespace mk::cli;
     using mk::W;
 
+    mk::protegerProcesso();   // no core dump with the database password
     mk::forcarFormatacaoRegional();
     std::vector<std::string> args(argv + 1, argv + argc);
 
@@ -126,18 +133,21 @@ int main(int argc, char** argv)
         return erro(W("Comando desconhecido: ") + mk::utf8ToWin1252(nomeComando) +
                     W(" (marrowkite-cli --ajuda lista os comandos)"));
 
+    // The access code is not taken from the command line itself (ps, shell history).
+    if (senha) {
+        std::string problema;
+        ctx.senha = segredoDaOpcao("--senha", *senha, W("Código de acesso"), problema);
+        if (!ctx.senha)
+            return erro(problema);
+    }
+
     // An error that escapes a command ends it with its message, as the windows' error box does.
     try {
-        if (senha)
-            ctx.senha = mk::utf8ToWin1252(*senha);
         if (comando->needs == Needs::Nothing)
             return comando->run(ctx);
-        std::optional<std::string> codigo;
-        if (senha)
-            codigo = mk::utf8ToWin1252(*senha);
-        return executarComBanco(*comando, ctx, codigo);
+        return executarComBanco(*comando, ctx, ctx.senha);
     } catch (const std::exception& e) {
-        fe.showMessage(mk::BoxKind::Plain, e.what());
+        fe.showMessage(mk::BoxKind::Plain, mk::textoDoErro(e));
         return 1;
     }
 }

@@ -16,8 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/ErroSistema.h"
 #include "convenio115/Campos.h"
 #include "convenio115/Documentos.h"
+#include "util/ArquivosPrivados.h"
 #include "util/Errors.h"
 #include "util/Funcoes.h"
 #include "util/Md5.h"
@@ -182,6 +184,14 @@ bool aPartirDe2017(const DateTime& d)
 }
 
 }  // namespace
+
+bool TConvenio115::UFValida(const std::string& uf)
+{
+    static const std::array<const char*, 27> siglas = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
+                                                       "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
+                                                       "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+    return std::any_of(siglas.begin(), siglas.end(), [&](const char* s) { return uf == s; });
+}
 
 TLayoutConv115 TConvenio115::Layout() const
 {
@@ -481,7 +491,7 @@ namespace {
 
 std::string erroArquivo(const std::string& caminho, int erro)
 {
-    return W("Não foi possível gravar o arquivo ") + caminho + ": " + std::strerror(erro);
+    return W("Não foi possível gravar o arquivo ") + caminho + ": " + erroSistema(erro);
 }
 
 // A block of one file: records, each followed by room for its 32-digit code and CR LF.
@@ -506,9 +516,8 @@ public:
                 Arquivo& a = arquivos_[k];
                 a.destino = destinos[k];
                 a.temporario = reservarNome(a.destino, a.fd);
-                mode_t mascara = ::umask(0);
-                ::umask(mascara);
-                if (::fchmod(a.fd, 0666 & ~mascara) != 0)
+                // Subscribers' data: the owner and the owner's group at most.
+                if (::fchmod(a.fd, 0640 & ~umaskAtual()) != 0)
                     throw FileError(erroArquivo(a.destino, errno));
                 a.bloco = novoBloco(k);
             }
@@ -794,6 +803,12 @@ std::vector<std::string> destinos(const TConvenio115& c)
 {
     if (c.SalvarEm.get().empty())
         throw Error(W("Pasta não informada para gravar os arquivos!"));
+    // The names begin with the state code: a value taken from a delivery must not lead elsewhere.
+    if (!TConvenio115::UFValida(c.UF))
+        throw Error(W("UF inválida para os arquivos do Convênio 115: \"") + c.UF +
+                    W("\". Informe uma das 27 siglas dos estados (AC, AL, AM, ..., SP, TO)."));
+    if (c.Serie.find_first_of("/\\") != std::string::npos || c.Serie.find('\0') != std::string::npos)
+        throw Error(W("Série inválida para os arquivos do Convênio 115: \"") + c.Serie + "\".");
     const std::string& pasta = c.SalvarEm.get();
     return {pasta + c.NomeArquivoMestre(), pasta + c.NomeArquivoItem(), pasta + c.NomeArquivoDestinatario()};
 }

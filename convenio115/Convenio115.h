@@ -246,6 +246,9 @@ public:
 
     // Old layout when Ano + Mes ("yyyymm") is below "201701" as text.
     TLayoutConv115 Layout() const;
+    // Whether uf is one of the 27 state codes ("AC" ... "TO", upper case).
+    static bool UFValida(const std::string& uf);
+
     // File names ("RJ0011210NM.001" ...), without the folder.
     std::string NomeArquivoMestre() const;
     std::string NomeArquivoItem() const;
@@ -287,8 +290,10 @@ private:
 // delivery parameters must not change meanwhile.
 class TConvenio115Gravacao {
 public:
-    // Fails with "Pasta não informada para gravar os arquivos!" without a folder, with
-    // mk::FileError when the files cannot be created.
+    // Fails with "Pasta não informada para gravar os arquivos!" without a folder, with mk::Error
+    // when UF is not a state code or the series would put a file elsewhere (nothing is created
+    // then), with mk::FileError when the files cannot be created. The files are created with
+    // mode 0640 (less the umask).
     explicit TConvenio115Gravacao(const TConvenio115& convenio);
     ~TConvenio115Gravacao();
     TConvenio115Gravacao(const TConvenio115Gravacao&) = delete;

@@ -2,6 +2,7 @@
 // Checker of a Convênio 115 delivery: the master, item and recipient files of either layout,
 // named from the master file as the writer names them. Reports every problem with its file,
 // line and column; texts are Windows-1252.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +20,16 @@ struct Problema {
     std::string mensagem;
 };
 
+// Problems kept in the list; the others are only counted.
+constexpr size_t kLimiteProblemas = 1000;
+
 struct ResultadoVerificacao {
     TLayoutConv115 layout = TLayoutConv115::Novo;
     long documentos = 0;    // lines of the master file
     long itens = 0;         // lines of the item file
-    std::vector<Problema> problemas;
-    bool limpo() const { return problemas.empty(); }
+    std::vector<Problema> problemas;   // at most kLimiteProblemas
+    int64_t problemasOmitidos = 0;     // found beyond them
+    bool limpo() const { return problemas.empty() && problemasOmitidos == 0; }
 };
 
 // Width of a line (record and its 32-digit code): old 258/254/258, new 425/331/287.
@@ -42,10 +47,12 @@ bool VerificarLinha(std::string_view linha, bool crlf, TLayoutConv115 layout, Ti
                     const std::string& arquivo, long numero, std::vector<Problema>& problemas);
 
 // Checks the delivery of the master file at caminho. Throws FileError when the master file
-// cannot be read or its layout cannot be told.
+// cannot be read, its layout cannot be told or it holds no document.
 ResultadoVerificacao VerificarEntrega(const std::string& caminhoMestre);
 
 // "Nenhum problema encontrado (N documentos, M itens)." or the number of problems found.
 std::string ResumoVerificacao(const ResultadoVerificacao& r);
+// "… e mais N problemas" after the list when some were left out of it; empty otherwise.
+std::string LinhaOmitidos(const ResultadoVerificacao& r);
 
 }  // namespace mk::conv115

@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/ErroSistema.h"
 #include "db/Connection.h"
+#include "util/ArquivosPrivados.h"
 #include "util/Text.h"
 
 namespace mk {
@@ -26,8 +28,6 @@ IMaster* master() { return fb_get_master_interface(); }
 // Marker of the start of a relation's data in the stream: record type, name attribute, length.
 constexpr unsigned char kDadosTabela = 8;
 constexpr unsigned char kNomeTabela = 1;
-
-std::string erroSistema(int erro) { return std::strerror(erro); }
 
 std::string doisDigitos(int v)
 {
@@ -57,10 +57,7 @@ public:
         fd_ = ::mkstemp(modelo.data());
         if (fd_ < 0)
             throw FileError(W("Não foi possível gravar o backup em ") + destino + ": " + erroSistema(errno));
-        temporario_ = modelo.data();
-        mode_t mascara = ::umask(0);
-        ::umask(mascara);
-        ::fchmod(fd_, 0666 & ~mascara);
+        temporario_ = modelo.data();   // 0600: only its owner reads a copy of the database
         destino_ = destino;
     }
 
@@ -259,10 +256,8 @@ std::string BackupBanco::executar(const OrigemBackup& origem, const std::string&
     std::string dir = pasta.empty() ? std::string("./") : pasta;
     if (dir.back() != '/')
         dir += '/';
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec)
-        throw FileError(W("Não foi possível criar a pasta do backup ") + dir + ": " + ec.message());
+    if (const int erro = criarPastas(dir, 0700))
+        throw FileError(W("Não foi possível criar a pasta do backup ") + dir + ": " + erroSistema(erro));
 
     Execucao ex;
     const std::string destino = dir + nomeArquivo(origem.banco, quando);

@@ -1,5 +1,7 @@
 #include "db/Configuracao.h"
 
+#include <sys/stat.h>
+
 #include "util/Errors.h"
 #include "util/IniFile.h"
 #include "util/Text.h"
@@ -22,6 +24,18 @@ IniFile carregarOuVazio(const std::string& caminho)
 std::string caminhoIniSuite(const Ambiente& ambiente)
 {
     return ambiente.valor("MARROWKITE_SUITE_INI").value_or("/etc/quintavelor.ini");
+}
+
+std::string avisoIniSuite(const std::string& iniSuite)
+{
+    struct stat st {};
+    if (::stat(iniSuite.c_str(), &st) != 0 || !(st.st_mode & S_IROTH))
+        return {};
+    if (carregarOuVazio(iniSuite).readString("Sistema", "Senha", "").empty())
+        return {};
+    return W("Aviso: o arquivo ") + iniSuite +
+           W(" guarda o código de acesso e pode ser lido por todos os usuários do computador. Corrija com: chmod o-r ") +
+           iniSuite;
 }
 
 std::optional<std::string> chaveBancoDados(const std::optional<std::string>& primeiroArgumento)

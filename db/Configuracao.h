@@ -13,6 +13,10 @@ namespace mk {
 // otherwise "/etc/quintavelor.ini".
 std::string caminhoIniSuite(const Ambiente& ambiente = {});
 
+// Warning (Windows-1252) when the suite-wide file holds an access code ("Senha") and other
+// users can read it; empty otherwise.
+std::string avisoIniSuite(const std::string& iniSuite);
+
 // Database key of the first command-line argument: characters 4 to 6 of an argument that begins
 // with exactly "BD="; nothing for any other argument or none.
 std::optional<std::string> chaveBancoDados(const std::optional<std::string>& primeiroArgumento);

@@ -643,7 +643,13 @@ void Connection::rollback() {
 
 bool Connection::inTransaction() const { return d_->explicitTra != nullptr; }
 
-Rows Connection::run(const std::string& sql, const Params& params) {
+Rows Connection::run(const std::string& sql, const Params& params) { return run(sql, params, nullptr); }
+
+void Connection::forEach(const std::string& sql, const Params& params, const RowSink& sink) {
+    run(sql, params, sink ? &sink : nullptr);
+}
+
+Rows Connection::run(const std::string& sql, const Params& params, const RowSink* sink) {
     if (!d_->att) throw noConnection(sql);
     const ParsedSql parsed = parseSql(sql);
     const std::vector<Value> values = params.bind(parsed);
@@ -675,7 +681,8 @@ Rows Connection::run(const std::string& sql, const Params& params) {
                     if (load<short>(buf.data() + nulloff[i]) != 0) row.emplace_back();
                     else row.push_back(decodeValue(s, d_->att, tra, out.columns[i], buf.data() + off[i]));
                 }
-                out.rows.push_back(std::move(row));
+                if (sink) (*sink)(row);
+                else out.rows.push_back(std::move(row));
             };
             const unsigned type = stmt->getType(&s.w);
             if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
@@ -714,6 +721,20 @@ Rows Connection::run(const std::string& sql, const Params& params) {
         }
         if (err.isConnectionLost()) d_->dropDeadLink();
         throw err;
+    } catch (...) {
+        // a row sink that threw: the cursor is closed and its transaction rolled back
+        Quiet q;
+        if (rs) {
+            rs->close(&q.w);
+            if (q.failed()) rs->release();
+        }
+        if (stmt && !cached) stmt->release();
+        if (own && tra) {
+            Quiet r;
+            tra->rollback(&r.w);
+            if (r.failed()) tra->release();
+        }
+        throw;
     }
     return out;
 }

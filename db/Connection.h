@@ -163,6 +163,9 @@ public:
     Rows select(const std::string& sql, const Params& params = {});       // no rows when failed, handled
     Value selectValue(const std::string& sql, const Params& params = {}); // first column of the first row
     std::vector<Column> describe(const std::string& sql);                 // result columns; throws DbError
+    // A select read forward, each row handed to sink as it is fetched (nothing kept); throws DbError.
+    using RowSink = std::function<void(const std::vector<Value>&)>;
+    void forEach(const std::string& sql, const Params& params, const RowSink& sink);
 
     // Explicit transaction (second connections and tests); these throw DbError.
     void startTransaction();
@@ -177,6 +180,8 @@ public:
     void runBeforePostRules(const std::string& table, Dataset& ds) const;
 
 private:
+    Rows run(const std::string& sql, const Params& params, const RowSink* sink);
+
     struct Impl;
     std::unique_ptr<Impl> d_;
     ErrorHandler handler_;

@@ -1,6 +1,7 @@
 #include "db/Dataset.h"
 
 #include <algorithm>
+#include <iterator>
 #include <firebird/Interface.h>
 #include "util/Errors.h"
 #include "util/Text.h"
@@ -331,8 +332,18 @@ bool Dataset::open() {
         c.name = n;
         c.calc = true;
         cols_.insert(cols_.begin() + nVisible_ + nCalc_, c);
-        for (auto& row : rows_) row.insert(row.begin() + nVisible_ + nCalc_, Value());
         ++nCalc_;
+    }
+    // each row made again at its exact size (an insert into a full row would double its capacity)
+    if (nCalc_ > 0) {
+        for (auto& row : rows_) {
+            std::vector<Value> r;
+            r.reserve(cols_.size());
+            std::move(row.begin(), row.begin() + nVisible_, std::back_inserter(r));
+            r.resize(size_t(nVisible_ + nCalc_));
+            std::move(row.begin() + nVisible_, row.end(), std::back_inserter(r));
+            row = std::move(r);
+        }
     }
     state_ = DatasetState::Browse;
     if (onCalcFields)
@@ -524,6 +535,13 @@ Value Dataset::lookupValue(const std::string& keyField, const Value& key, const 
     for (const auto& row : rows_)
         if (row[size_t(k)].sameAs(key)) return row[size_t(r)];
     return {};
+}
+
+const Value& Dataset::rowValue(int recNo, int fieldIndex) const {
+    if (state_ == DatasetState::Inactive || recNo < 1 || recNo > recordCount() || fieldIndex < 0 ||
+        fieldIndex >= nVisible_ + nCalc_)
+        return nullValue();
+    return rows_[size_t(recNo - 1)][size_t(fieldIndex)];
 }
 
 // ---- fields
@@ -806,6 +824,49 @@ bool Dataset::deleteRecord() {
     if (afterDelete) afterDelete(*this);
     scrolled();
     return true;
+}
+
+// ---------------------------------------------------------------- DetailsUnlinked
+
+DetailsUnlinked::DetailsUnlinked(Dataset& master) : master_(master) {
+    const std::vector<Dataset*> details = master.details();
+    for (Dataset* d : details) {
+        entries_.push_back({d, d->masterFields(), false, d->active()});
+        d->setMaster(nullptr, {});
+    }
+}
+
+DetailsUnlinked::~DetailsUnlinked() {
+    for (Entry& e : entries_)
+        if (!e.linked) e.ds->setMaster(&master_, e.fields);
+    for (Entry& e : entries_) {
+        if (e.linked || !e.reopen) continue;
+        try {
+            e.ds->checkBrowseMode();
+            e.ds->open();
+        } catch (...) {
+            // a destructor does not throw: the detail stays as it was
+        }
+    }
+}
+
+void DetailsUnlinked::link(Dataset& detail) {
+    for (Entry& e : entries_) {
+        if (e.ds != &detail || e.linked) continue;
+        detail.setMaster(&master_, e.fields);
+        e.linked = true;
+        detail.checkBrowseMode();
+        detail.open();
+    }
+}
+
+void DetailsUnlinked::unlink(Dataset& detail) {
+    for (Entry& e : entries_) {
+        if (e.ds != &detail || !e.linked) continue;
+        e.reopen = e.reopen || detail.active();
+        detail.setMaster(nullptr, {});
+        e.linked = false;
+    }
 }
 
 }  // namespace mk

@@ -90,6 +90,8 @@ public:
     // current row; it is opened again whenever the master moves, opens, posts or inserts.
     void setMaster(Dataset* master, std::vector<std::string> fields);
     Dataset* master() const { return master_; }
+    const std::vector<std::string>& masterFields() const { return masterFields_; }
+    const std::vector<Dataset*>& details() const { return details_; }
 
     // ---- opening
     // false when the select failed and the error handler took it (the dataset is then open and empty).
@@ -117,6 +119,9 @@ public:
     // Value of resultField in the first stored row whose keyField equals key (numbers by value),
     // without moving the cursor; null when there is none (lookup fields).
     Value lookupValue(const std::string& keyField, const Value& key, const std::string& resultField) const;
+
+    // Value of a field in the stored row recNo (from 1), without moving the cursor; null when out of range.
+    const Value& rowValue(int recNo, int fieldIndex) const;
 
     // ---- fields (names without regard to case)
     int fieldCount() const { return nVisible_ + nCalc_; }
@@ -203,6 +208,29 @@ private:
     std::vector<bool> changed_;
     bool calculating_ = false;
     int insertAt_ = 0;
+};
+
+// The detail datasets of a master taken off it while a walk moves the master, so that they are not
+// opened again at every row. link() and unlink() put one back or take it off again during the walk.
+// At the end all are linked again, and those taken off while open are opened on the master's row.
+class DetailsUnlinked {
+public:
+    explicit DetailsUnlinked(Dataset& master);
+    ~DetailsUnlinked();
+    DetailsUnlinked(const DetailsUnlinked&) = delete;
+    DetailsUnlinked& operator=(const DetailsUnlinked&) = delete;
+    void link(Dataset& detail);     // linked again and opened on the master's current row
+    void unlink(Dataset& detail);
+
+private:
+    struct Entry {
+        Dataset* ds;
+        std::vector<std::string> fields;
+        bool linked = false;
+        bool reopen = false;
+    };
+    Dataset& master_;
+    std::vector<Entry> entries_;
 };
 
 }  // namespace mk

@@ -1,8 +1,9 @@
 #include "db/ErrorHandler.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <filesystem>
-#include <fstream>
+#include "util/ArquivosPrivados.h"
 #include "util/Errors.h"
 #include "util/Text.h"
 
@@ -58,13 +59,14 @@ std::string errorLogEntry(const DateTime& now, const SystemValues& values, const
 }
 
 void appendErrorLog(const std::string& dirSistema, const DateTime& now, const std::string& entry) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder(dirSistema) + "log", ec);   // a failure shows when writing
+    criarPastas(folder(dirSistema) + "log", 0750);   // a failure shows when writing
     const std::string path = errorLogPath(dirSistema, now);
-    std::ofstream f(path, std::ios::binary | std::ios::app);
-    if (f) f.write(entry.data(), std::streamsize(entry.size()));
-    if (f) f.flush();
-    if (!f) throw FileError(W("Não foi possível gravar o arquivo ") + path);
+    // Never through a link planted at the name; statements may carry subscribers' data.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0640);
+    struct stat st {};
+    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && gravarTudo(fd, entry.data(), entry.size());
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (!ok) throw FileError(W("Não foi possível gravar o arquivo ") + path);
 }
 
 ErrorReaction errorReaction(const DbError& error, const std::string& database) {

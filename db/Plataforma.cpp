@@ -8,6 +8,11 @@
 #include <system_error>
 #include <unistd.h>
 #include <climits>
+#include <optional>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <vector>
 
 namespace mk {
 
@@ -63,11 +68,39 @@ std::string pastaExecutavel()
 
 std::string pastaDadosPrograma(const Ambiente& ambiente)
 {
-    if (auto dir = ambiente.valor("MARROWKITE_DATA_DIR"))
+    // Only absolute folders: a relative one would depend on where the program was started.
+    auto absoluta = [&](const char* nome) -> std::optional<std::string> {
+        auto v = ambiente.valor(nome);
+        if (v && (*v)[0] == '/')
+            return v;
+        return std::nullopt;
+    };
+    if (auto dir = absoluta("MARROWKITE_DATA_DIR"))
         return *dir;
-    if (auto xdg = ambiente.valor("XDG_DATA_HOME"))
+    if (auto xdg = absoluta("XDG_DATA_HOME"))
         return *xdg + "/marrowkite";
-    return ambiente.valor("HOME").value_or(".") + "/.local/share/marrowkite";
+    std::optional<std::string> home = absoluta("HOME");
+    if (!home) {
+        // The effective user's home folder from the user database.
+        std::vector<char> buf(16384);
+        passwd pw{};
+        passwd* r = nullptr;
+        if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &r) == 0 && r && r->pw_dir &&
+            r->pw_dir[0] == '/')
+            home = std::string(r->pw_dir);
+    }
+    if (!home)
+        return {};
+    return *home + "/.local/share/marrowkite";
+}
+
+void protegerProcesso()
+{
+    const rlimit nenhum{0, 0};
+    ::setrlimit(RLIMIT_CORE, &nenhum);
+#if !defined(__SANITIZE_ADDRESS__)
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
 }
 
 void forcarFormatacaoRegional()

@@ -18,8 +18,14 @@ void AjustarRelogio(const DateTime& momento);
 std::string pastaExecutavel();
 
 // Folder of the program's own files: MARROWKITE_DATA_DIR, else XDG_DATA_HOME + "/marrowkite",
-// else HOME + "/.local/share/marrowkite" (HOME unset: the current folder).
+// else HOME (or the effective user's home folder in the user database) +
+// "/.local/share/marrowkite". Relative values are ignored; empty when no absolute folder is found.
 std::string pastaDadosPrograma(const Ambiente& ambiente = {});
+
+// Keeps the process's memory (the database password, the access codes) out of core dumps: no
+// core file, and the process is not dumpable (builds with the address sanitizer keep it
+// dumpable, which their leak check needs). Called first thing by both programs.
+void protegerProcesso();
 
 // Makes the C library convert numbers the same way whatever the computer's locale is
 // (the program's own formats are fixed: decimal comma, thousands dot, dd/mm/yyyy).

@@ -14,6 +14,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include "util/ErroSistema.h"
 #include "util/Text.h"
 
 namespace mk {
@@ -112,7 +113,7 @@ std::string nomeCodigo(int numero)
 
 std::string hashCodigoAcesso(const std::string& codigo, int iteracoes)
 {
-    if (iteracoes < 1 || iteracoes > kMaxIteracoes)
+    if (iteracoes < Settings::kMinimoIteracoes || iteracoes > kMaxIteracoes)
         throw SettingsError(W("Número de iterações inválido para o código de acesso."));
     std::vector<unsigned char> sal(kTamanhoSal);
     if (RAND_bytes(sal.data(), kTamanhoSal) != 1)
@@ -127,7 +128,7 @@ std::string hashCodigoAcesso(const std::string& codigo, int iteracoes)
 bool conferirCodigoAcesso(const std::string& codigo, const std::string& hash)
 {
     const auto h = lerHash(hash);
-    if (!h)
+    if (!h || h->iteracoes < Settings::kMinimoIteracoes)
         return false;
     unsigned char calculado[kTamanhoHash];
     if (!derivar(codigo, h->sal, h->iteracoes, calculado, sizeof calculado))
@@ -158,26 +159,59 @@ std::string Settings::variavelAmbiente(const std::string& nome)
 
 Settings Settings::load(const std::string& caminho, Ambiente ambiente)
 {
+    return load(caminho, std::move(ambiente), ::geteuid());
+}
+
+Settings Settings::load(const std::string& caminho, Ambiente ambiente, uid_t dono)
+{
     Settings s(std::move(ambiente));
-    struct stat st {};
-    if (::stat(caminho.c_str(), &st) != 0) {
+    auto erroLeitura = [&](int erro) {
+        return SettingsError(W("Não foi possível ler o arquivo de configurações ") + caminhoMensagem(caminho) + ": " +
+                             erroSistema(erro));
+    };
+    // Opened once, never through a link, and checked on what was opened.
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         if (errno == ENOENT)
             return s;
-        throw SettingsError(W("Não foi possível ler o arquivo de configurações ") + caminhoMensagem(caminho) +
-                            ": " + std::strerror(errno));
+        if (errno == ELOOP)
+            throw SettingsError(W("O arquivo de configurações ") + caminhoMensagem(caminho) +
+                                W(" é um link simbólico; por segurança não é lido."));
+        throw erroLeitura(errno);
     }
-    if (!S_ISREG(st.st_mode))
-        throw SettingsError(W("O arquivo de configurações ") + caminhoMensagem(caminho) +
-                            W(" não é um arquivo comum."));
-    if (st.st_mode & 077)
-        throw SettingsError(W("O arquivo de configurações ") + caminhoMensagem(caminho) +
-                            W(" pode ser acessado por outros usuários. Corrija com: chmod 600 ") +
-                            caminhoMensagem(caminho));
-
-    std::ifstream in(caminho, std::ios::binary);
-    if (!in)
-        throw SettingsError(W("Não foi possível ler o arquivo de configurações ") + caminhoMensagem(caminho) +
-                            ".");
+    std::string conteudo;
+    {
+        struct Fechar {
+            int fd;
+            ~Fechar() { ::close(fd); }
+        } fechar{fd};
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            throw erroLeitura(errno);
+        if (!S_ISREG(st.st_mode))
+            throw SettingsError(W("O arquivo de configurações ") + caminhoMensagem(caminho) +
+                                W(" não é um arquivo comum."));
+        if (st.st_uid != dono)
+            throw SettingsError(W("O arquivo de configurações ") + caminhoMensagem(caminho) +
+                                W(" pertence a outro usuário (uid ") + std::to_string(st.st_uid) +
+                                W("); só o usuário que executa o programa pode ser o dono dele."));
+        if (st.st_mode & 077)
+            throw SettingsError(W("O arquivo de configurações ") + caminhoMensagem(caminho) +
+                                W(" pode ser acessado por outros usuários. Corrija com: chmod 600 ") +
+                                caminhoMensagem(caminho));
+        char buf[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw erroLeitura(errno);
+            if (n == 0)
+                break;
+            conteudo.append(buf, static_cast<size_t>(n));
+        }
+    }
+    std::istringstream in(conteudo);
     std::string linha;
     while (std::getline(in, linha)) {
         if (!linha.empty() && linha.back() == '\r')
@@ -200,15 +234,19 @@ Settings Settings::load(const std::string& caminho, Ambiente ambiente)
         if (!achou)
             s.valores_.emplace_back(nome, valor);
     }
-    if (in.bad())
-        throw SettingsError(W("Não foi possível ler o arquivo de configurações ") + caminhoMensagem(caminho) +
-                            ".");
     for (int n = 1; n <= 2; ++n) {
         for (const auto& [nome, valor] : s.valores_)
-            if (nome == nomeCodigo(n) && !valor.empty() && !lerHash(valor))
-                throw SettingsError(W("O código de acesso ") + std::to_string(n) + W(" do arquivo ") +
-                                    caminhoMensagem(caminho) +
-                                    W(" não está gravado como hash; grave-o com \"marrowkite-cli configurar\"."));
+            if (nome == nomeCodigo(n) && !valor.empty()) {
+                const auto h = lerHash(valor);
+                if (!h)
+                    throw SettingsError(W("O código de acesso ") + std::to_string(n) + W(" do arquivo ") +
+                                        caminhoMensagem(caminho) +
+                                        W(" não está gravado como hash; grave-o com \"marrowkite-cli configurar\"."));
+                if (h->iteracoes < kMinimoIteracoes)
+                    throw SettingsError(W("O código de acesso ") + std::to_string(n) + W(" do arquivo ") +
+                                        caminhoMensagem(caminho) +
+                                        W(" foi gravado com um hash fraco; grave-o de novo com \"marrowkite-cli configurar\"."));
+            }
     }
     return s;
 }
@@ -325,7 +363,7 @@ void Settings::save(const std::string& caminho) const
     ::unlink(temporario.c_str());
     const int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     auto falha = [&](const std::string& acao) {
-        const std::string erro = std::strerror(errno);
+        const std::string erro = erroSistema(errno);
         ::unlink(temporario.c_str());
         return SettingsError(W("Não foi possível ") + W(acao) + W(" o arquivo de configurações ") +
                              caminhoMensagem(caminho) + ": " + erro);

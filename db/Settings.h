@@ -9,6 +9,7 @@
 // Access codes are kept as salted PBKDF2-HMAC-SHA256 hashes, never in clear.
 // Nothing here ever writes a value to a log or a message.
 #include <optional>
+#include <sys/types.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +28,10 @@ public:
     static constexpr const char* kSenhaAdministrador = "admin_password";
     static constexpr const char* kCodigoAcesso1 = "codigo_acesso_1";
     static constexpr const char* kCodigoAcesso2 = "codigo_acesso_2";
-    static constexpr int kIteracoes = 100000;
+    // Iterations written for a new access code; a stored hash with fewer than kMinimoIteracoes
+    // (the count earlier versions wrote) is refused.
+    static constexpr int kIteracoes = 600000;
+    static constexpr int kMinimoIteracoes = 100000;
 
     // File location for the folder of sistema.ini (ending in '/'); MARROWKITE_CONF of the
     // environment when set.
@@ -37,9 +41,12 @@ public:
 
     // No file values; the environment gives values over them.
     explicit Settings(Ambiente ambiente = {}) : ambiente_(std::move(ambiente)) {}
-    // Reads the file; a missing file gives no values. Throws SettingsError when the file is
-    // accessible to group or others, is not a regular file, or cannot be read.
+    // Reads the file; a missing file gives no values. Throws SettingsError when the file is a
+    // symbolic link, is not a regular file, is not owned by `dono` (the effective user), is
+    // accessible to group or others, holds an access code in clear or hashed with too few
+    // iterations, or cannot be read.
     static Settings load(const std::string& caminho, Ambiente ambiente = {});
+    static Settings load(const std::string& caminho, Ambiente ambiente, uid_t dono);
 
     // Value of a setting (Windows-1252): the environment first, then the file.
     std::optional<std::string> value(const std::string& nome) const;
@@ -70,7 +77,7 @@ private:
 // "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>" of the code's bytes, with a random salt.
 std::string hashCodigoAcesso(const std::string& codigo, int iteracoes = Settings::kIteracoes);
 // Whether the code matches a hash made by hashCodigoAcesso (constant-time comparison).
-// A malformed hash matches nothing.
+// A malformed hash, or one with fewer than Settings::kMinimoIteracoes iterations, matches nothing.
 bool conferirCodigoAcesso(const std::string& codigo, const std::string& hash);
 
 }  // namespace mk

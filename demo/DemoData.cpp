@@ -471,6 +471,9 @@ Resumo escreverScript(std::ostream& out, const Opcoes& o) {
         const int64_t fatorReajuste = 10462;      // 4,62 %
         const DateTime layoutNovo = hoje.addDays(-90);   // slips due from here carry 14-character numbers
 
+        Rng rngNotas(o.semente ^ 0x4E4F544153ull);
+        const DateTime emissaoNotas = DateTime::ofDate(hoje.year, hoje.month, 1);
+        int notaId = 0, itemNotaId = 0;
         int codigoPrincipal = 0, codigoParalelo = kPrimeiroParalelo - 1;
         int contratoPrincipal = 0, contratoParalelo = 200000;
         int contratoId = 0, reajusteId = 0, recebimentoId = 0, documento = 10000;
@@ -619,8 +622,38 @@ Resumo escreverScript(std::ostream& out, const Opcoes& o) {
                 .text("TP_SPC", "N")
                 .integer("ID_USUARIO", 0)
                 .date("DT_ATUALIZACAO", carimbo);
+            if (o.notas) c.text("CD_IDENTIFICACAO", std::to_string(kPrimeiraIdentificacao + i));
             sql.add(c.insertInto("CTR_CLIENTES"));
             ++(a.paralelo ? resumo.assinantesParalelos : resumo.assinantesPrincipal);
+
+            // The note of the reference month (its own random sequence: the rest of the script
+            // stays the same with or without notes).
+            if (o.notas && !inativo) {
+                static const char* const servicos[] = {"TV", "INTERNET", "TELEFONE"};
+                ++notaId;
+                sql.add(Row()
+                            .integer("ID_NOTA", notaId)
+                            .integer("ID_CLIENTE", a.id)
+                            .text("CD_NOTA", FormatarZeros(notaId, 9))
+                            .date("DT_EMISSAO", emissaoNotas)
+                            .insertInto("CAB_NOTAS"));
+                ++resumo.notas;
+                const int nItens = 1 + rngNotas.weighted({60, 30, 10});
+                for (int k = 0; k < nItens; ++k) {
+                    // bases in multiples of 4 cents: 25 % of each is exact in cents
+                    const int64_t base = 4 * rngNotas.between(250, 3000);
+                    ++itemNotaId;
+                    sql.add(Row()
+                                .integer("ID_ITEM", itemNotaId)
+                                .integer("ID_NOTA", notaId)
+                                .text("TX_SERVICO", servicos[k])
+                                .decimal("PR_ICMS", "25")
+                                .money("VL_SERVICO", base)
+                                .money("VL_BASECALCULO", base)
+                                .insertInto("CAB_NOTAS_ITENS"));
+                    ++resumo.itensNotas;
+                }
+            }
 
             // Contracts.
             const int nContratos = 1 + rng.weighted({84, 13, 3});
@@ -844,6 +877,14 @@ Resumo escreverScript(std::ostream& out, const Opcoes& o) {
                         .integer("ID_CODIGO", valor)
                         .date("DT_ATUALIZACAO", carimbo)
                         .insertInto("SIS_CODIGOS"));
+        const std::pair<const char*, int> contadoresNotas[] = {{"CAB_NOTAS", notaId}, {"CAB_NOTAS_ITENS", itemNotaId}};
+        if (o.notas)
+            for (const auto& [tabela, valor] : contadoresNotas)
+                sql.add(Row()
+                            .text("TX_TABELA", tabela)
+                            .integer("ID_CODIGO", valor)
+                            .date("DT_ATUALIZACAO", carimbo)
+                            .insertInto("SIS_CODIGOS"));
     }
     out << "SET TERM ; ^\nCOMMIT;\n";
     return resumo;

@@ -18,6 +18,10 @@ struct Opcoes {
     mk::DateTime hoje;               // reference date; null: today
     std::string empresa = "TV A CABO VALE DO SOL LTDA";   // Windows-1252
     std::string versao = "2.80";     // SIS_VERSAO.CD_VERSAO
+    // Fiscal notes: every subscriber gets CD_IDENTIFICACAO kPrimeiraIdentificacao + its rank in the
+    // script (as the synthetic Convênio 115 deliveries number their documents), and every active one
+    // a note of the reference month with one to three items whose sums match it (25 % ICMS exact).
+    bool notas = false;
 };
 
 // What a script holds, counted while it is written.
@@ -29,7 +33,12 @@ struct Resumo {
     int atendimentos = 0;
     int recebimentos = 0;
     int planos = 0;
+    int notas = 0;
+    int itensNotas = 0;
 };
+
+// Identification code of the first subscriber of a script with notes.
+constexpr int kPrimeiraIdentificacao = 100000;
 
 // First identifier of the parallel base (its subscribers have identifiers from here up).
 constexpr int kPrimeiroParalelo = 100001;

@@ -1,7 +1,7 @@
 // marrowkite-demodata: writes the demonstration data as a SQL script (Windows-1252) to standard
 // output or a file, for isql-fb on a database made from db/schema.sql.
 //   marrowkite-demodata [--assinantes N] [--paralelos PERCENT] [--meses N] [--semente N]
-//                       [--data dd/mm/yyyy] [--saida ARQUIVO]
+//                       [--data dd/mm/yyyy] [--notas] [--saida ARQUIVO]
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -16,12 +16,14 @@ namespace {
 
 int uso() {
     std::cerr << "uso: marrowkite-demodata [--assinantes N] [--paralelos PERCENTUAL] [--meses N]\n"
-                 "                          [--semente N] [--data dd/mm/aaaa] [--saida ARQUIVO]\n"
+                 "                          [--semente N] [--data dd/mm/aaaa] [--notas] [--saida ARQUIVO]\n"
                  "  --assinantes  assinantes das duas bases (padrão 300, até 400000)\n"
                  "  --paralelos   percentual da base paralela (padrão 20)\n"
                  "  --meses       meses de mensalidades por contrato (padrão 6)\n"
                  "  --semente     semente dos dados (padrão 20240917); a mesma semente dá o mesmo script\n"
-                 "  --data        data de referência (padrão: hoje)\n";
+                 "  --data        data de referência (padrão: hoje)\n"
+                 "  --notas       também notas fiscais (uma por assinante ativo, no mês de referência)\n"
+                 "                e códigos de identificação a partir de 100000\n";
     return 2;
 }
 
@@ -36,6 +38,10 @@ int main(int argc, char** argv) {
             if (a == "--ajuda" || a == "--help" || a == "-h") {
                 uso();
                 return 0;
+            }
+            if (a == "--notas") {
+                opcoes.notas = true;
+                continue;
             }
             if (i + 1 >= argc) return uso();
             const std::string v = argv[++i];
@@ -61,7 +67,9 @@ int main(int argc, char** argv) {
         }
         std::cerr << mk::win1252ToUtf8(mk::W("Assinantes: ")) << r.assinantesPrincipal << " na base principal, "
                   << r.assinantesParalelos << " na paralela; contratos: " << r.contratos << mk::win1252ToUtf8(mk::W("; atendimentos: "))
-                  << r.atendimentos << "; mensalidades: " << r.recebimentos << "\n";
+                  << r.atendimentos << "; mensalidades: " << r.recebimentos;
+        if (opcoes.notas) std::cerr << "; notas: " << r.notas << "; itens de notas: " << r.itensNotas;
+        std::cerr << "\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << mk::win1252ToUtf8(e.what()) << "\n";

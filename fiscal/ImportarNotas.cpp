@@ -1,9 +1,11 @@
 #include "fiscal/ImportarNotas.h"
 
 #include <fstream>
+#include <unordered_map>
 
 #include "data/dtmCable.h"
 #include "data/dtmController.h"
+#include "db/Dataset.h"
 #include "util/DateTime.h"
 #include "util/Errors.h"
 #include "util/Funcoes.h"
@@ -98,6 +100,20 @@ private:
     ToolUi& ui_;
 };
 
+// The subscribers by identification code: the row (from 1) of the first one with each code, as
+// locate finds it. Built once per import; empty when the statement has no such column.
+std::unordered_map<std::string, int> porIdentificacao(const Dataset& clientes) {
+    std::unordered_map<std::string, int> out;
+    const int campo = clientes.fieldIndex("CD_IDENTIFICACAO");
+    if (campo < 0) return out;
+    out.reserve(size_t(clientes.recordCount()));
+    for (int r = 1; r <= clientes.recordCount(); ++r) {
+        const Value& v = clientes.rowValue(r, campo);
+        if (v.kind() == Value::Kind::Text) out.emplace(v.asString(), r);
+    }
+    return out;
+}
+
 }  // namespace
 
 bool ImportarNotas::importar(const std::string& arquivoMestre, const std::string& arquivoItens) {
@@ -108,8 +124,20 @@ bool ImportarNotas::importar(const std::string& arquivoMestre, const std::string
     Dataset& notas = cable_.tbl("tblNotas");
     Dataset& itens = cable_.tbl("tblNotasItens");
     if (!clientes.active()) clientes.open();
+    // Only the notes follow the subscriber found; its other detail datasets are not read meanwhile.
+    DetailsUnlinked soltos(clientes);
+    soltos.link(notas);
     if (!notas.active()) notas.open();
     if (!itens.active()) itens.open();
+    const bool indexado = clientes.hasField("CD_IDENTIFICACAO");
+    const std::unordered_map<std::string, int> linhas = porIdentificacao(clientes);
+    auto localizar = [&](const std::string& identificacao) {
+        if (!indexado) return clientes.locate("CD_IDENTIFICACAO", identificacao);
+        const auto it = linhas.find(identificacao);
+        if (it == linhas.end()) return false;
+        clientes.setRecNo(it->second);
+        return true;
+    };
 
     try {
         Arquivo mestre(arquivoMestre), item(arquivoItens);
@@ -128,7 +156,7 @@ bool ImportarNotas::importar(const std::string& arquivoMestre, const std::string
             mestre.centesimos(linha, 148, 159, "base de ICMS");
             mestre.centesimos(linha, 160, 171, "ICMS");
 
-            bool achou = clientes.locate("CD_IDENTIFICACAO", identificacao);
+            bool achou = localizar(identificacao);
             if (achou) {
                 notas.append();
                 notas.setValue("DT_EMISSAO", emissao);

@@ -1,7 +1,11 @@
 #include "fiscal/VerificarNotas.h"
 
+#include <unordered_set>
+
+#include "data/Regras.h"
 #include "data/dtmCable.h"
 #include "data/dtmController.h"
+#include "db/Dataset.h"
 #include "util/Currency.h"
 #include "util/DateTime.h"
 #include "util/Text.h"
@@ -12,6 +16,20 @@ const char* const VerificarNotas::kSqlClientes = "SELECT * FROM CTR_CLIENTES ORD
 const char* const VerificarNotas::kSqlNotas = "SELECT * FROM CAB_NOTAS WHERE ID_CLIENTE=:ID_CLIENTE";
 const char* const VerificarNotas::kSqlLocalizar =
     "SELECT * FROM CTR_CLIENTES WHERE DT_CADASTRO >= :DE AND DT_CADASTRO <= :ATE AND TP_SITUACAO = :SITUACAO";
+
+// Every note with its items and the totals the note dataset calculates from them (the same sums,
+// read the same way), in note order: the walk reads all notes with this one statement and opens
+// the note datasets only for the subscribers that have a note some check would not pass.
+const char* const VerificarNotas::kSqlConferencia =
+    "SELECT N.ID_CLIENTE, N.ID_NOTA, N.VL_BASECALCULO, N.PR_ICMS, N.VL_TOTAL,\n"
+    "I.ID_ITEM, I.VL_SERVICO, I.VL_BASECALCULO AS VL_BC_ITEM, I.PR_ICMS AS PR_ICMS_ITEM\n"
+    "FROM (SELECT C.ID_NOTA, C.ID_CLIENTE,\n"
+    "  (SELECT SUM(T.VL_BASECALCULO) FROM CAB_NOTAS_ITENS T WHERE T.ID_NOTA = C.ID_NOTA) AS VL_BASECALCULO,\n"
+    "  (SELECT AVG(T.PR_ICMS) FROM CAB_NOTAS_ITENS T WHERE T.ID_NOTA = C.ID_NOTA) AS PR_ICMS,\n"
+    "  (SELECT SUM(T.VL_SERVICO) FROM CAB_NOTAS_ITENS T WHERE T.ID_NOTA = C.ID_NOTA) AS VL_TOTAL\n"
+    "  FROM CAB_NOTAS C WHERE C.ID_CLIENTE IS NOT NULL) N\n"
+    "LEFT JOIN CAB_NOTAS_ITENS I ON I.ID_NOTA = N.ID_NOTA\n"
+    "ORDER BY N.ID_NOTA";
 
 namespace {
 
@@ -47,35 +65,90 @@ void VerificarNotas::abrirDetalhes() {
     if (!itens_.active()) itens_.open();
 }
 
+// The subscribers (ID_CLIENTE) with a note that the note check would not pass as it stands: no
+// items, or item sums other than the note's totals. The others need no note dataset opened.
+std::unordered_set<int64_t> VerificarNotas::clientesAConferir() {
+    std::unordered_set<int64_t> out;
+    struct Soma {
+        int64_t cliente = 0, nota = 0;
+        int itens = 0;
+        Currency s, b, i, notaBase, notaIcms, notaTotal;
+    } atual;
+    bool ha = false;
+    auto fechar = [&] {
+        if (!ha) return;
+        if (atual.itens == 0 || atual.b != atual.notaBase || atual.i != atual.notaIcms || atual.s != atual.notaTotal)
+            out.insert(atual.cliente);
+    };
+    clientes_.connection().forEach(kSqlConferencia, {}, [&](const std::vector<Value>& r) {
+        const int64_t nota = r[1].asInt64();
+        if (!ha || nota != atual.nota) {
+            fechar();
+            atual = Soma();
+            ha = true;
+            atual.cliente = r[0].asInt64();
+            atual.nota = nota;
+            atual.notaBase = r[2].asCurrency();
+            atual.notaIcms = regras::icms(atual.notaBase, r[3].asFloat());
+            atual.notaTotal = r[4].asCurrency();
+        }
+        if (r[5].isNull()) return;
+        const Currency base = r[7].asCurrency();
+        atual.s += r[6].asCurrency();
+        atual.b += base;
+        atual.i += regras::icms(base, r[8].asFloat());
+        ++atual.itens;
+    });
+    fechar();
+    return out;
+}
+
 bool VerificarNotas::iniciar(const std::string& codigo) {
     Rodando rodando(running_);
     parada_ = {};
     codigo_ = codigo;
+    // The subscriber's detail datasets do not follow it during the walk; the contracts and the notes
+    // follow it again at each subscriber whose notes are checked one by one, and at the end.
+    DetailsUnlinked soltos(clientes_);
+    const std::unordered_set<int64_t> aConferir = clientesAConferir();
+    auto seguir = [&](bool sim) {
+        for (Dataset* d : {&contratos_, &notas_}) {
+            if (sim) soltos.link(*d);
+            else soltos.unlink(*d);
+        }
+    };
     // One pass per restart: the subscribers are read again and the walk goes on from the one
     // being checked, at its first note.
     for (;;) {
         if (clientes_.sql() != kSqlClientes) clientes_.setSql(kSqlClientes);
         clientes_.params().clear();
+        if (notas_.sql() != kSqlNotas) notas_.setSql(kSqlNotas);
         clientes_.open();
         if (!clientes_.locate("CD_CLIENTE", codigo_)) clientes_.first();
-        abrirDetalhes();
 
         Acao acao = Acao::Proxima;
         while (acao == Acao::Proxima && !clientes_.eof() && !clientes_.isEmpty()) {
             codigo_ = clientes_.value("CD_CLIENTE").asString();
             if (aoMudarCodigo) aoMudarCodigo(codigo_);
-            if (notas_.recNo() > 1) notas_.first();
-            while (!notas_.eof()) {
-                acao = checarNota();
+            if (aConferir.count(clientes_.value("ID_CLIENTE").asInt64()) != 0) {
+                seguir(true);
+                if (!itens_.active()) itens_.open();
+                if (notas_.recNo() > 1) notas_.first();
+                while (!notas_.eof()) {
+                    acao = checarNota();
+                    if (acao != Acao::Proxima) break;
+                    notas_.next();
+                    ui_.repaint();
+                }
                 if (acao != Acao::Proxima) break;
-                notas_.next();
-                ui_.repaint();
+                seguir(false);
             }
-            if (acao != Acao::Proxima) break;
             clientes_.next();
             ui_.repaint();
         }
         if (acao == Acao::Reiniciar) continue;
+        seguir(true);
+        if (!itens_.active()) itens_.open();
         return acao == Acao::Proxima;
     }
 }
@@ -195,6 +268,12 @@ void VerificarNotas::acharData() {
         clientes_.next();
         ui_.repaint();
     }
+}
+
+std::string VerificarNotas::linhaFinal(bool chegouAoFim) const {
+    if (chegouAoFim) return W("Verificação concluída: todas as notas conferidas até o último assinante.");
+    return W("Verificação parada no assinante ") + parada_.cdCliente + ", nota " + std::to_string(parada_.idNota) +
+           ": " + parada_.checagem + W(" não confere; corrija a nota e pressione Iniciar para continuar.");
 }
 
 }  // namespace mk

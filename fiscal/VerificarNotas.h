@@ -3,7 +3,9 @@
 // items; known faults are repaired, others stop the walk on the note at fault. A repair restarts the
 // walk at the subscriber being checked, as a new pass of one loop.
 #include <functional>
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "tools/ToolUi.h"
 
@@ -20,6 +22,7 @@ public:
     static const char* const kSqlClientes;     // the walk's subscriber statement
     static const char* const kSqlNotas;        // the notes of the current subscriber
     static const char* const kSqlLocalizar;    // "Localizar": active subscribers registered in 2012 (bound)
+    static const char* const kSqlConferencia;  // every note with its items and its calculated totals
 
     // Where a walk stopped: the check's name, the subscriber's code, the note.
     struct Parada {
@@ -33,6 +36,8 @@ public:
     bool iniciar(const std::string& codigo);
     bool running() const { return running_; }
     const Parada& parada() const { return parada_; }
+    // Last line of a walk: it reached the end, or where it stopped and why.
+    std::string linhaFinal(bool chegouAoFim) const;
     // The code of the subscriber being checked (what the walk writes into edtCodigo).
     const std::string& codigo() const { return codigo_; }
 
@@ -58,6 +63,7 @@ private:
     Acao parar(const char* checagem);
     Acao reparou(bool ok, const std::string& texto, const char* checagem);
     void abrirDetalhes();
+    std::unordered_set<int64_t> clientesAConferir();
 
     ToolUi& ui_;
     Dataset& clientes_;

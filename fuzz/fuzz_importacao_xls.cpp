@@ -1,4 +1,4 @@
-// Fuzz target: FreeXL opening arbitrary bytes as a workbook through the workbook reader, and
+// Fuzz target: arbitrary bytes opened as a workbook through the reader process (FreeXL inside it),
 // every cell of the first worksheet read.
 #include <unistd.h>
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
         std::fclose(f);
     }
     try {
-        auto leitor = mk::importacao::abrirXls(arquivo);
+        auto leitor = mk::importacao::abrirPlanilha(arquivo);
         std::vector<mk::importacao::Celula> celulas;
         for (long guarda = 0; guarda < 1000000; ++guarda) {
             try {

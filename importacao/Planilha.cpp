@@ -1,9 +1,20 @@
 #include "importacao/Planilha.h"
 
-#include <freexl.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <algorithm>
 #include <fstream>
+
+#include "importacao/Canal.h"
 
 #include "util/Errors.h"
 #include "util/Text.h"
@@ -14,93 +25,48 @@ namespace {
 
 std::string nomeArquivo(const std::string& arquivo) { return "'" + utf8ToWin1252(arquivo) + "'"; }
 
-[[noreturn]] void falhaXls(const std::string& arquivo, int codigo) {
-    const std::string nome = nomeArquivo(arquivo);
-    switch (codigo) {
-    case FREEXL_FILE_NOT_FOUND:
-        throw FileError(W("O arquivo ") + nome + W(" não foi encontrado ou não pode ser lido."));
-    case FREEXL_INSUFFICIENT_MEMORY:
-        throw FileError(W("Memória insuficiente para ler o arquivo ") + nome + ".");
-    case FREEXL_INVALID_CFBF_HEADER:
-    case FREEXL_CFBF_INVALID_SIGNATURE:
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-    case FREEXL_BIFF_INVALID_BOF:
-        throw FileError(W("O arquivo ") + nome + W(" não é uma planilha do Excel (.xls)."));
-    default:
-        throw FileError(W("O arquivo ") + nome + W(" está danificado e não pode ser lido (código ") +
-                        std::to_string(codigo) + ").");
-    }
-}
-
-// "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS" as FreeXL gives date and time cells.
-bool dataFreeXl(const char* t, int tipo, DateTime& d) {
-    int y = 0, m = 0, dd = 0, hh = 0, mi = 0, ss = 0;
-    if (!t) return false;
-    if (tipo == FREEXL_CELL_DATE) {
-        if (std::sscanf(t, "%d-%d-%d", &y, &m, &dd) != 3) return false;
-    } else if (tipo == FREEXL_CELL_DATETIME) {
-        if (std::sscanf(t, "%d-%d-%d %d:%d:%d", &y, &m, &dd, &hh, &mi, &ss) != 6) return false;
-    } else {
-        if (std::sscanf(t, "%d:%d:%d", &hh, &mi, &ss) != 3) return false;
-        y = 1899, m = 12, dd = 30;
-    }
-    if (!DateTime::isValidDate(y, m, dd) || hh < 0 || hh > 23 || mi < 0 || mi > 59 || ss < 0 || ss > 59) return false;
-    d = DateTime::ofDate(y, m, dd, hh, mi, ss);
-    return true;
-}
-
-class LeitorXls : public Leitor {
+// The reader process's stream, already checked whole: the rows served one by one.
+class LeitorFluxo : public Leitor {
 public:
-    explicit LeitorXls(const std::string& arquivo) : arquivo_(arquivo) {
-        {
-            // a Compound File starts with its signature
-            std::ifstream in(arquivo, std::ios::binary);
-            char assinatura[8] = {};
-            if (in && !in.read(assinatura, 8))
-                throw FileError(W("O arquivo ") + nomeArquivo(arquivo) + W(" não é uma planilha do Excel (.xls)."));
-            if (in && std::string(assinatura, 8) != std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-                throw FileError(W("O arquivo ") + nomeArquivo(arquivo) + W(" não é uma planilha do Excel (.xls)."));
-        }
-        int rc = freexl_open(arquivo.c_str(), &h_);
-        if (rc != FREEXL_OK) {
-            fechar();
-            falhaXls(arquivo, rc);
-        }
-        unsigned info = 0;
-        if (freexl_get_info(h_, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
-            fechar();
-            throw FileError(W("O arquivo ") + nomeArquivo(arquivo) +
-                            W(" está protegido por senha (criptografado) e não pode ser lido."));
-        }
-        unsigned folhas = 0;
-        if (freexl_get_info(h_, FREEXL_BIFF_SHEET_COUNT, &folhas) != FREEXL_OK || folhas == 0) {
-            fechar();
-            throw FileError(W("O arquivo ") + nomeArquivo(arquivo) + W(" não contém nenhuma planilha ou está danificado."));
-        }
-        rc = freexl_select_active_worksheet(h_, 0);
-        if (rc == FREEXL_OK) rc = freexl_worksheet_dimensions(h_, &linhas_, &colunas_);
-        if (rc != FREEXL_OK) {
-            fechar();
-            falhaXls(arquivo, rc);
-        }
-        if (linhas_ > 0) {
-            for (unsigned short c = 0; c < colunas_; ++c) {
-                const Celula cel = celula(0, c);
-                cabecalhos_.push_back(cel.tipo == Celula::Tipo::Texto ? trim(cel.texto) : std::string());
+    LeitorFluxo(std::FILE* f, const std::string& arquivo) : f_(f), canal_(f, mensagemDanificado(arquivo, ".")) {
+        // first pass: the whole stream is checked, the headers and the number of rows taken
+        canal::Registro r;
+        bool fim = false, primeiro = true;
+        while (canal_.ler(r)) {
+            if (fim) throw FileError(mensagemDanificado(arquivo, "."));
+            switch (r.marca) {
+            case canal::kFalha: throw FileError(r.texto);
+            case canal::kFim: fim = true; break;
+            case canal::kTotal: total_ = long(r.numero); break;
+            case canal::kErroLinha:
+                if (r.numero == 1) throw FileError(mensagemDanificado(arquivo, ": " + r.texto + "."));
+                break;
+            case canal::kLinha:
+                if (primeiro && r.numero == 1)
+                    for (const Celula& c : r.celulas)
+                        cabecalhos_.push_back(c.tipo == Celula::Tipo::Texto ? trim(c.texto) : std::string());
+                break;
             }
+            primeiro = false;
         }
-        total_ = linhas_ > 1 ? long(linhas_ - 1) : 0;
+        if (!fim) throw FileError(mensagemDanificado(arquivo, "."));
+        std::rewind(f_.get());
     }
-    ~LeitorXls() override { fechar(); }
 
     bool proxima(std::vector<Celula>& celulas) override {
-        while (proxima_ < linhas_) {
-            const unsigned r = proxima_++;
-            linha_ = long(r) + 1;
+        canal::Registro r;
+        while (canal_.ler(r)) {
+            if (r.marca == canal::kFim) break;
+            if (r.marca == canal::kErroLinha) {
+                linha_ = long(r.numero);
+                throw ConversionError(r.texto);
+            }
+            if (r.marca != canal::kLinha || r.numero == 1) continue;
+            linha_ = long(r.numero);
             celulas.assign(cabecalhos_.size(), Celula());
             bool algo = false;
-            for (unsigned short c = 0; c < colunas_; ++c) {
-                celulas[c] = celula(r, c);
+            for (size_t c = 0; c < celulas.size() && c < r.celulas.size(); ++c) {
+                celulas[c] = std::move(r.celulas[c]);
                 algo = algo || !celulas[c].vazia();
             }
             if (algo) return true;
@@ -109,39 +75,11 @@ public:
     }
 
 private:
-    Celula celula(unsigned r, unsigned short c) const {
-        FreeXL_CellValue v;
-        const int rc = freexl_get_cell_value(h_, r, c, &v);
-        if (rc != FREEXL_OK)
-            throw ConversionError(W("célula ilegível na coluna ") + std::to_string(c + 1) + W(" (código ") +
-                                  std::to_string(rc) + ")");
-        switch (v.type) {
-        case FREEXL_CELL_INT: return Celula::deNumero(v.value.int_value);
-        case FREEXL_CELL_DOUBLE: return Celula::deNumero(v.value.double_value);
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT: return Celula::deTexto(v.value.text_value ? utf8ToWin1252(v.value.text_value) : "");
-        case FREEXL_CELL_DATE:
-        case FREEXL_CELL_DATETIME:
-        case FREEXL_CELL_TIME: {
-            DateTime d;
-            if (!dataFreeXl(v.value.text_value, v.type, d))
-                throw ConversionError(W("data inválida na coluna ") + std::to_string(c + 1));
-            return Celula::deData(d);
-        }
-        default: return {};
-        }
-    }
-
-    void fechar() {
-        if (h_) freexl_close(h_);
-        h_ = nullptr;
-    }
-
-    std::string arquivo_;
-    const void* h_ = nullptr;
-    unsigned linhas_ = 0;
-    unsigned short colunas_ = 0;
-    unsigned proxima_ = 1;
+    struct Fecha {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Fecha> f_;
+    canal::LeitorCanal canal_;
 };
 
 class LeitorTexto : public Leitor {
@@ -241,7 +179,147 @@ std::vector<std::string> separarCampos(const std::string& linha) {
     return campos;
 }
 
-std::unique_ptr<Leitor> abrirXls(const std::string& arquivo) { return std::make_unique<LeitorXls>(arquivo); }
+std::string mensagemDanificado(const std::string& arquivo, const std::string& motivo) {
+    return W("O arquivo ") + nomeArquivo(arquivo) + W(" está danificado e não pode ser lido") +
+           (motivo.empty() ? "." : motivo);
+}
+
+std::string caminhoLeitor() {
+    auto executavel = [](const std::string& p) { return !p.empty() && ::access(p.c_str(), X_OK) == 0; };
+    if (const char* e = std::getenv("MARROWKITE_LEITOR"); e && *e) {
+        if (executavel(e)) return e;
+        throw FileError(W("O leitor de planilhas indicado em MARROWKITE_LEITOR (") + utf8ToWin1252(e) +
+                        W(") não existe ou não pode ser executado."));
+    }
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) {
+        std::string dir(buf, size_t(n));
+        dir.erase(dir.rfind('/') + 1);
+        if (executavel(dir + "marrowkite-leitor")) return dir + "marrowkite-leitor";
+    }
+    const std::string instalado = std::string(MK_LIBEXECDIR) + "/marrowkite-leitor";
+    if (executavel(instalado)) return instalado;
+    throw FileError(W("O leitor de planilhas (marrowkite-leitor) não foi encontrado ao lado do programa nem em ") +
+                    utf8ToWin1252(MK_LIBEXECDIR) + W("; reinstale o programa."));
+}
+
+std::unique_ptr<Leitor> lerFluxo(std::FILE* fluxo, const std::string& arquivo) {
+    std::rewind(fluxo);
+    return std::make_unique<LeitorFluxo>(fluxo, arquivo);
+}
+
+namespace {
+
+constexpr long long kMaxFluxo = 4LL << 30;   // bytes of stream taken from it
+
+void limitar(int recurso, rlim_t valor) {
+    struct rlimit l;
+    l.rlim_cur = valor;
+    l.rlim_max = valor;
+    ::setrlimit(recurso, &l);
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MK_COM_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MK_COM_ASAN 1
+#endif
+
+}  // namespace
+
+std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo) { return abrirPlanilha(arquivo, OpcoesLeitor()); }
+
+std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo, const OpcoesLeitor& opcoes) {
+    struct stat st;
+    if (::stat(arquivo.c_str(), &st) != 0)
+        throw FileError(W("O arquivo ") + nomeArquivo(arquivo) + W(" não foi encontrado ou não pode ser lido."));
+    if (!S_ISREG(st.st_mode))   // a folder, a device, a pipe that would never end
+        throw FileError(W("O arquivo ") + nomeArquivo(arquivo) + W(" não é uma planilha do Excel (.xls, .xlsx) nem do OpenDocument (.ods)."));
+    if (!std::ifstream(arquivo, std::ios::binary))
+        throw FileError(W("O arquivo ") + nomeArquivo(arquivo) + W(" não foi encontrado ou não pode ser lido."));
+    const std::string exe = opcoes.executavel.empty() ? caminhoLeitor() : opcoes.executavel;
+    const rlim_t segundos = rlim_t(std::max(1L, opcoes.segundosProcessador));
+    const unsigned relogio = unsigned(std::max(1L, opcoes.segundosRelogio));
+    const rlim_t memoria = rlim_t(std::max(1LL << 20, opcoes.memoria));
+    std::FILE* fluxo = std::tmpfile();
+    if (!fluxo) throw FileError(W("Não foi possível criar o arquivo temporário para ler ") + nomeArquivo(arquivo) + ".");
+    struct Fecha {
+        std::FILE* f;
+        ~Fecha() {
+            if (f) std::fclose(f);
+        }
+    } fecha{fluxo};
+
+    int canos[2];
+    if (::pipe2(canos, O_CLOEXEC) != 0) throw FileError(W("Não foi possível iniciar o leitor de planilhas."));
+    const int nulo = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    // everything the child needs is made before the fork: between fork and exec only calls that
+    // are safe in a child of a threaded program
+    std::vector<char*> argv = {const_cast<char*>(exe.c_str()), const_cast<char*>(arquivo.c_str()), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (nulo >= 0) {
+            ::dup2(nulo, 0);
+            ::dup2(nulo, 2);
+        }
+        ::dup2(canos[1], 1);
+        limitar(RLIMIT_CPU, segundos);
+        ::alarm(relogio);   // kept across exec
+        limitar(RLIMIT_CORE, 0);
+        limitar(RLIMIT_FSIZE, 0);
+#ifndef MK_COM_ASAN
+        limitar(RLIMIT_AS, memoria);
+#endif
+        ::execv(exe.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(canos[1]);
+    if (nulo >= 0) ::close(nulo);
+    if (pid < 0) {
+        ::close(canos[0]);
+        throw FileError(W("Não foi possível iniciar o leitor de planilhas."));
+    }
+    char buf[65536];
+    long long recebidos = 0;
+    bool excesso = false, gravou = true;
+    while (true) {
+        const ssize_t n = ::read(canos[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        recebidos += n;
+        if (recebidos > kMaxFluxo) {
+            excesso = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (std::fwrite(buf, 1, size_t(n), fluxo) != size_t(n)) {
+            gravou = false;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+    }
+    ::close(canos[0]);
+    int estado = 0;
+    while (::waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
+    }
+    if (!gravou)
+        throw FileError(W("Não há espaço no disco para o arquivo temporário da leitura de ") + nomeArquivo(arquivo) + ".");
+    if (excesso) throw FileError(mensagemDanificado(arquivo, W(": o conteúdo excede o tamanho aceito.")));
+    if (WIFEXITED(estado) && WEXITSTATUS(estado) == 127)
+        throw FileError(W("O leitor de planilhas (") + utf8ToWin1252(exe) + W(") não pôde ser executado."));
+    if (WIFSIGNALED(estado) &&
+        (WTERMSIG(estado) == SIGXCPU || WTERMSIG(estado) == SIGKILL || WTERMSIG(estado) == SIGALRM))
+        throw FileError(mensagemDanificado(arquivo, W(": a leitura excedeu o limite de tempo ou de memória.")));
+    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
+        throw FileError(mensagemDanificado(arquivo, W(": a leitura foi interrompida.")));
+    if (std::fflush(fluxo) != 0) throw FileError(mensagemDanificado(arquivo, "."));
+    fecha.f = nullptr;
+    return lerFluxo(fluxo, arquivo);
+}
 
 std::unique_ptr<Leitor> abrirTexto(const std::string& arquivo) { return std::make_unique<LeitorTexto>(arquivo); }
 

@@ -1,7 +1,9 @@
 #pragma once
-// Readers of the import files: the first worksheet of an Excel .xls workbook (through FreeXL) and
+// Readers of the import files: the first worksheet of a workbook (.xls, .xlsx or .ods) and
 // tab-separated text. Row (line) 1 holds the headers; the data start on row 2. Texts come out in
-// Windows-1252. Rows whose cells are all empty are passed over.
+// Windows-1252. Rows whose cells are all empty are passed over. Workbooks come from other people:
+// they are read only in a separate process (marrowkite-leitor) under limits of memory and time.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,9 +43,30 @@ protected:
     long total_ = 0;
 };
 
-// Opens the workbook; a missing, encrypted, damaged or non-workbook file throws mk::FileError
-// naming the file. `arquivo` is a path of the system (UTF-8).
-std::unique_ptr<Leitor> abrirXls(const std::string& arquivo);
+// Reads the first worksheet of the workbook (the kind told by its content, not by its name) in the
+// reader process, whole, before the first row is given: a missing, encrypted, damaged or
+// non-workbook file, or a reader that crashes or reaches its limits, throws mk::FileError naming the
+// file, and no row has been given. `arquivo` is a path of the system (UTF-8).
+std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo);
+
+struct OpcoesLeitor {
+    std::string executavel;                      // empty: caminhoLeitor()
+    long segundosProcessador = 300;
+    long segundosRelogio = 1200;                 // a reader that waits (never on processor) ends too
+    long long memoria = 2LL << 30;               // address space of the process, bytes
+};
+std::unique_ptr<Leitor> abrirPlanilha(const std::string& arquivo, const OpcoesLeitor& opcoes);
+
+// The reader process's stream of a workbook, whole, in `fluxo` (owned from then on; read from its
+// start). A broken stream or a refusal throws mk::FileError as abrirPlanilha does.
+std::unique_ptr<Leitor> lerFluxo(std::FILE* fluxo, const std::string& arquivo);
+
+// Path of marrowkite-leitor: $MARROWKITE_LEITOR when set, else beside the running executable, else
+// in the installed libexec folder. mk::FileError when none exists.
+std::string caminhoLeitor();
+
+// "O arquivo 'x' está danificado e não pode ser lido" followed by `motivo` (": ..." or ".").
+std::string mensagemDanificado(const std::string& arquivo, const std::string& motivo = "");
 
 // Opens a tab-separated text file (Windows-1252, CR LF or LF, texts optionally in double quotes
 // with a doubled quote inside). A missing file throws mk::FileError.

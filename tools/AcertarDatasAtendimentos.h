@@ -13,7 +13,8 @@ public:
     explicit AcertarDatasAtendimentos(ToolContext ctx) : ctx_(ctx) {}
 
     // Runs both statements; a failed one is reported in a warning box naming it and the
-    // database's message. Returns false when any failed. Nothing is shown when both succeed.
+    // database's message. Returns false when any failed. The status then says how many calls
+    // were corrected.
     bool executar();
 
     static const std::vector<std::string>& comandos();

@@ -1,6 +1,8 @@
 #include "tools/ApagarProtocolos.h"
 
+#include "db/Session.h"
 #include "tools/ToolSupport.h"
+#include "util/Text.h"
 
 namespace mk {
 
@@ -8,14 +10,20 @@ std::string ApagarProtocolos::pergunta(const std::string& protocolo) {
     return "Deseja apagar o protocolo " + protocolo + " ?";
 }
 
+std::string ApagarProtocolos::linhaNaoEncontrado(const std::string& protocolo) {
+    return protocolo + W(" - nenhum atendimento com este protocolo: nada foi apagado");
+}
+
 bool ApagarProtocolos::apagar(const std::string& protocolo) {
     StepGuard step(running_);
     if (!ctx_.ui.confirm(pergunta(protocolo))) return false;
-    if (const auto erro = executarScript(ctx_.session, "DELETE FROM CAB_ATENDIMENTOS WHERE CD_PROTOCOLO = ?",
-                                         {protocolo}))
-        ctx_.ui.log(linhaErro("apagar o protocolo " + protocolo, *erro));
-    else
-        ctx_.ui.log(protocolo);
+    try {
+        const Rows r = ctx_.session.connection().run("DELETE FROM CAB_ATENDIMENTOS WHERE CD_PROTOCOLO = ?", {protocolo});
+        // A number that no call has is said so: nothing was deleted.
+        ctx_.ui.log(r.affected > 0 ? protocolo : linhaNaoEncontrado(protocolo));
+    } catch (const DbError& erro) {
+        ctx_.ui.log(linhaErro("apagar o protocolo " + protocolo, erro));
+    }
     return true;
 }
 

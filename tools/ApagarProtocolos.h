@@ -13,6 +13,8 @@ public:
 
     // Button1Click with the text of edtProtocolo. false when the answer was "Não".
     bool apagar(const std::string& protocolo);
+    // Log line of a number that no call has.
+    static std::string linhaNaoEncontrado(const std::string& protocolo);
     bool running() const { return running_; }
 
     static std::string pergunta(const std::string& protocolo);

@@ -82,8 +82,11 @@ EnderecosCobranca::Resultado EnderecosCobranca::percorrer(const std::string& ini
 
     ui.status("Selecionando os clientes");
     ui.repaint();
-    // Bounds that are not integers stop the run here, before the subscribers are read.
-    const int64_t de = StrToInt64(inicial), ate = StrToInt64(final_);
+    // Bounds that are not integers, or a final bound below the initial one, stop the run here,
+    // before the subscribers are read.
+    const std::string campoInicial = W("Código Inicial"), campoFinal = W("Código Final");
+    const int64_t de = inteiroDoCampo(campoInicial, inicial), ate = inteiroDoCampo(campoFinal, final_);
+    exigirIntervalo(campoInicial, inicial, campoFinal, final_, ate < de);
     Resultado r;
     {
         DetalhesSuspensos suspensos(modulos_, clientes);
@@ -144,6 +147,15 @@ EnderecosCobranca::Resultado EnderecosCobranca::verificar(const std::string& ini
         ui.log(ds.value("CD_CLIENTE").asString() + " - " + cobranca);
         ++r.listados;
     });
+}
+
+std::string EnderecosCobranca::linhaFinal(const Resultado& r, bool ajuste) {
+    std::string t = ajuste ? W("Ajuste concluído: ") : W("Verificação concluída: ");
+    t += quantidade(r.lidos, "cliente lido", "clientes lidos") + ", " +
+         quantidade(r.listados, "listado", "listados");
+    if (ajuste) t += ", " + quantidade(r.gravados, W("alteração gravada"), W("alterações gravadas"));
+    if (r.recusados > 0) t += ", " + quantidade(r.recusados, "recusada", "recusadas");
+    return t + ".";
 }
 
 }  // namespace mk

@@ -32,6 +32,8 @@ public:
     Resultado ajustar(const std::string& inicial, const std::string& final_);
     Resultado verificar(const std::string& inicial, const std::string& final_);
     bool running() const { return running_; }
+    // Last line of a run: what was done and how many subscribers.
+    static std::string linhaFinal(const Resultado& r, bool ajuste);
 
     // Trimmed street, ", ", the number as an integer, one blank, the complement as stored.
     static std::string enderecoComposto(const std::string& endereco, int64_t numero, const std::string& complemento);

@@ -10,7 +10,7 @@
 namespace mk {
 
 const char* const ImportacaoExcel::kTituloDialogo = "Importar Recebimentos";
-const char* const ImportacaoExcel::kFiltro = "Excel (*.xls)|*.xls|Texto Formatado (*.txt)|*.txt";
+const char* const ImportacaoExcel::kFiltro = "Planilhas (*.xls *.xlsx *.ods)|*.xls;*.xlsx;*.ods|Texto Formatado (*.txt)|*.txt";
 
 ImportacaoExcel::ImportacaoExcel(ToolContext ctx) : ctx_(ctx) {}
 
@@ -57,7 +57,7 @@ std::optional<ContagemImportacao> ImportacaoExcel::importar(Origem origem, const
     ctx_.ui.log("");
     std::unique_ptr<importacao::Leitor> leitor;
     if (origem == Origem::Excel) {
-        leitor = importacao::abrirXls(arquivo);
+        leitor = importacao::abrirPlanilha(arquivo);
         op.titulo = "Importando....";
     } else {
         leitor = importacao::abrirTexto(arquivo);

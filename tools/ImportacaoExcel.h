@@ -32,7 +32,7 @@ public:
     bool running() const { return running_; }
 
     static const char* const kTituloDialogo;   // "Importar Recebimentos"
-    static const char* const kFiltro;          // "Excel (*.xls)|*.xls|Texto Formatado (*.txt)|*.txt"
+    static const char* const kFiltro;          // workbooks (.xls, .xlsx, .ods), then text (.txt)
 
 private:
     ToolContext ctx_;

@@ -8,7 +8,7 @@
 namespace mk {
 
 const char* const ImportarAtendimentos::kTituloDialogo = "Importar Recebimentos";
-const char* const ImportarAtendimentos::kFiltro = "Excel (*.xls)|*.xls|Texto Formatado (*.txt)|*.txt";
+const char* const ImportarAtendimentos::kFiltro = "Planilhas (*.xls *.xlsx *.ods)|*.xls;*.xlsx;*.ods|Texto Formatado (*.txt)|*.txt";
 
 namespace {
 
@@ -58,7 +58,7 @@ void ImportarAtendimentos::abrirAtendimentos() {
 ContagemImportacao ImportarAtendimentos::importar(const std::string& arquivo) {
     StepGuard step(running_);
     abrirAtendimentos();
-    auto leitor = importacao::abrirXls(arquivo);
+    auto leitor = importacao::abrirPlanilha(arquivo);
     const std::vector<Column> colunas = atendimentos_.connection().describe(atendimentos_.sql());
     OpcoesImportacao op;
     op.modo = ModoImportacao::Adicionar;

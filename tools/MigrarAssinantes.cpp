@@ -47,21 +47,28 @@ void MigrarAssinantes::iniciar() {
     q.setSql(kSqlAssinantes);
     q.params().clear();
     q.open();
+    long renumerados = 0, recusados = 0;
     while (!q.eof()) {
         const int64_t id = q.value("ID_CLIENTE").asInt64();
         const std::string codigo = FormatarZeros(id - 100000, 6);
         falha.reset();
         q.edit();
         q.setValue("CD_CLIENTE", codigo);
-        if (q.post())
+        if (q.post()) {
+            ++renumerados;
             linha(FormatarZeros(id, 6) + " -> " + q.value("CD_CLIENTE").asString());
-        else
+        } else {
+            ++recusados;
             linha(linhaErro(FormatarZeros(id, 6) + " -> " + codigo,
                             falha ? *falha : DbError({}, {W("não gravado")})));
+        }
         q.next();
     }
     q.close();
     linha(W("Fim da operação..."));
+    std::string fim = W("Migração concluída: ") + quantidade(renumerados, "assinante renumerado", "assinantes renumerados");
+    if (recusados > 0) fim += ", " + quantidade(recusados, "recusado", "recusados");
+    ui.status(fim + ".");
 }
 
 }  // namespace mk

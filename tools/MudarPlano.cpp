@@ -46,6 +46,8 @@ int MudarPlano::mudar(std::optional<int64_t> origem, std::optional<int64_t> dest
     if (!origem || !destino) throw Error(W("Escolha o plano de origem e o plano de destino."));
     exigirPlano(ctx_.session, *origem, "de origem");
     exigirPlano(ctx_.session, *destino, "de destino");
+    if (*origem == *destino)
+        throw Error(W("O plano de destino é o mesmo plano de origem: escolha outro plano de destino."));
     ToolUi& ui = ctx_.ui;
 
     std::optional<DbError> falha;
@@ -83,6 +85,9 @@ int MudarPlano::mudar(std::optional<int64_t> origem, std::optional<int64_t> dest
         ui.repaint();
         q.next();
     }
+    std::string fim = W("Mudança de plano concluída: ") + quantidade(movidos, "contrato mudado", "contratos mudados");
+    if (recusados_ > 0) fim += ", " + quantidade(recusados_, "recusado", "recusados");
+    ui.status(fim + ".");
     return movidos;
 }
 

@@ -5,6 +5,7 @@
 #include "db/Session.h"
 #include "tools/ToolSupport.h"
 #include "util/Funcoes.h"
+#include "util/Text.h"
 
 namespace mk {
 
@@ -20,7 +21,7 @@ RenumerarNovosAssinantes::~RenumerarNovosAssinantes() = default;
 void RenumerarNovosAssinantes::lerLista(const std::string& idCliente) {
     BusyCursor cursor(ctx_.ui);
     lista_.close();   // a failed opening leaves the list closed, never stale
-    const int64_t limite = StrToInt64(idCliente);
+    const int64_t limite = inteiroDoCampo(W("Código Interno"), idCliente);
     staging_.reload();
     const Rows r = lerTabela(ctx_, ZConnection_, kSql, {Value(static_cast<long long>(limite))});
     std::vector<std::vector<Value>> rows;
@@ -40,7 +41,7 @@ void RenumerarNovosAssinantes::abrir(const std::string& idCliente) {
 
 void RenumerarNovosAssinantes::renumerar(const std::string& codigo, const std::string& idCliente) {
     StepGuard step(running_);
-    int64_t contador = StrToInt64(codigo);
+    int64_t contador = inteiroDoCampo(W("Novo Código"), codigo);
     if (!lista_.active()) erroListaFechada();
     Connection& conn = ctx_.session.connection();
     const int total = lista_.rowCount();

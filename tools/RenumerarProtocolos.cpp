@@ -16,6 +16,7 @@ void RenumerarProtocolos::renumerar(const DateTime& dataInicial, const DateTime&
     ToolUi& ui = ctx_.ui;
     Dataset& q = ctx_.session.qryConsulta();
     const DateTime primeiro = dataInicial.date(), ultimo = dataFinal.date();
+    exigirIntervalo("Data Inicial", formatDate(primeiro), "Data Final", formatDate(ultimo), ultimo < primeiro);
     const long dias = ultimo < primeiro ? 0 : long(ultimo.dayNumber() - primeiro.dayNumber() + 1);
 
     long dia = 0;

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/ErroSistema.h"
 #include "db/Plataforma.h"
+#include "util/ArquivosPrivados.h"
 #include "util/Errors.h"
 #include "util/Md5.h"
 #include "util/Text.h"
@@ -50,7 +50,7 @@ std::string unescape(const std::string& s) {
 }
 
 [[noreturn]] void fileError(const std::string& what, const std::string& path) {
-    throw FileError(what + " " + path + ": " + std::strerror(errno));
+    throw FileError(what + " " + path + ": " + erroSistema(errno));
 }
 
 }  // namespace
@@ -70,18 +70,71 @@ std::string StagingStore::pathFor(const std::string& bancoDados, const std::stri
         name += ok ? static_cast<char>(c) : '_';
     }
     if (name.size() > 48) name = name.substr(name.size() - 48);
-    return (dirDados.empty() ? dataDir() : dirDados) + "/renumeracao-" + name + "-" + md5Hex(bancoDados).substr(0, 16) + ".txt";
+    const std::string dir = dirDados.empty() ? dataDir() : dirDados;
+    if (dir.empty())
+        throw Error("N\xE3o foi poss\xEDvel determinar a pasta dos arquivos do programa: defina HOME ou "
+                    "MARROWKITE_DATA_DIR com uma pasta absoluta.");
+    return dir + "/renumeracao-" + name + "-" + md5Hex(bancoDados).substr(0, 16) + ".txt";
 }
+
+namespace {
+
+// Folder and name of the file.
+std::pair<std::string, std::string> partes(const std::string& path) {
+    const size_t barra = path.rfind('/');
+    return {path.substr(0, barra == 0 ? 1 : barra), path.substr(barra + 1)};
+}
+
+// The folder, open, once checked: the effective user's and writable by no one else, so that
+// nobody else can plant or swap the staged codes.
+class Pasta {
+public:
+    explicit Pasta(const std::string& caminho) : fd_(abrirPastaPropria(caminho)) {}
+    ~Pasta() { ::close(fd_); }
+    Pasta(const Pasta&) = delete;
+    Pasta& operator=(const Pasta&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
 
 void StagingStore::reload() {
     clientes_.clear();
     contratos_.clear();
     identidade_.clear();
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
-        if (!std::filesystem::exists(path_)) return;
+    const auto [dir, nome] = partes(path_);
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 && errno == ENOENT) return;   // nothing staged yet
+    const Pasta pasta(dir);
+    const int fd = ::openat(pasta.fd(), nome.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return;
+        if (errno == ELOOP)
+            throw FileError("O arquivo de renumera\xE7\xE3o " + path_ +
+                            " \xE9 um link simb\xF3lico; por seguran\xE7\x61 n\xE3o \xE9 lido.");
         fileError("N\xE3o foi poss\xEDvel ler", path_);
     }
+    std::string text;
+    try {
+        exigirArquivoProprio(fd, path_, 0600);
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fileError("N\xE3o foi poss\xEDvel ler", path_);
+            if (n == 0) break;
+            text.append(buf, static_cast<size_t>(n));
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+
+    std::istringstream in(text);
     std::string line;
     if (!std::getline(in, line) || line != kHeader)
         throw FileError("Arquivo de renumera\xE7\xE3o inv\xE1lido: " + path_);
@@ -103,11 +156,12 @@ void StagingStore::reload() {
 }
 
 void StagingStore::save() const {
-    std::error_code ec;
-    const std::filesystem::path target(path_);
-    std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec) throw FileError("N\xE3o foi poss\xEDvel criar a pasta " + target.parent_path().string() + ": " +
-                            ec.message());
+    const auto [dir, nome] = partes(path_);
+    if (const int erro = criarPastas(dir, 0700)) {
+        errno = erro;
+        fileError("N\xE3o foi poss\xEDvel criar a pasta", dir);
+    }
+    const Pasta pasta(dir);
 
     std::ostringstream text;
     text << kHeader << '\n' << "BD " << escape(bancoDados_) << '\n';
@@ -116,34 +170,24 @@ void StagingStore::save() const {
     for (const auto& [id, v] : contratos_) text << "K " << id << '\t' << escape(v) << '\n';
     const std::string data = text.str();
 
-    const std::string tmp = path_ + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) fileError("N\xE3o foi poss\xEDvel gravar", tmp);
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            errno = err;
-            fileError("N\xE3o foi poss\xEDvel gravar", tmp);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    // A new file of a random name beside the final one, then renamed over it.
+    std::string tmp;
+    const int fd = criarTemporarioEm(pasta.fd(), "." + nome + ".", tmp);
+    if (fd < 0) fileError("N\xE3o foi poss\xEDvel gravar", dir + "/." + nome);
+    auto falha = [&](const std::string& what) {
         const int err = errno;
-        ::unlink(tmp.c_str());
+        ::unlinkat(pasta.fd(), tmp.c_str(), 0);
         errno = err;
-        fileError("N\xE3o foi poss\xEDvel gravar", tmp);
-    }
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+        fileError("N\xE3o foi poss\xEDvel gravar", what);
+    };
+    if (!gravarTudo(fd, data.data(), data.size())) {
         const int err = errno;
-        ::unlink(tmp.c_str());
+        ::close(fd);
         errno = err;
-        fileError("N\xE3o foi poss\xEDvel gravar", path_);
+        falha(dir + "/" + tmp);
     }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) falha(dir + "/" + tmp);
+    if (::renameat(pasta.fd(), tmp.c_str(), pasta.fd(), nome.c_str()) != 0) falha(path_);
 }
 
 void StagingStore::exigirBanco(const std::string& atual) const {

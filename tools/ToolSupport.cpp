@@ -3,6 +3,7 @@
 #include "db/Session.h"
 #include "util/Currency.h"
 #include "util/Errors.h"
+#include "util/Funcoes.h"
 #include "util/Text.h"
 
 namespace mk {
@@ -35,6 +36,25 @@ Rows lerTabela(ToolContext& ctx, std::unique_ptr<Connection>& conexao, const std
     conexao = ctx.session.openSecondConnection();
     ctx.ui.status("Abrindo a tabela...");
     return conexao->run(sql, params);
+}
+
+int64_t inteiroDoCampo(const std::string& campo, const std::string& texto) {
+    try {
+        return StrToInt64(texto);
+    } catch (const ConversionError& e) {
+        throw ConversionError(campo + ": " + e.what());
+    }
+}
+
+void exigirIntervalo(const std::string& campoInicial, const std::string& inicial, const std::string& campoFinal,
+                     const std::string& final_, bool invertido) {
+    if (!invertido) return;
+    throw Error(W("Intervalo inválido: ") + campoFinal + " (" + final_ + W(") é anterior a ") + campoInicial + " (" +
+                inicial + W("). Corrija os campos e tente de novo."));
+}
+
+std::string quantidade(long long n, const std::string& singular, const std::string& plural) {
+    return std::to_string(n) + " " + (n == 1 ? singular : plural);
 }
 
 std::string identidadeBanco(Session& session) {

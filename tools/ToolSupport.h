@@ -60,4 +60,15 @@ std::string identidadeBanco(Session& session);
 // The error of a step that needs the list and finds it closed.
 [[noreturn]] void erroListaFechada();
 
+// The integer typed in a field; one that is not an integer is a ConversionError naming the field
+// ("Código Inicial: '' não é um valor inteiro válido").
+int64_t inteiroDoCampo(const std::string& campo, const std::string& texto);
+
+// Refuses a range whose final bound comes before the initial one, naming both fields.
+void exigirIntervalo(const std::string& campoInicial, const std::string& inicial, const std::string& campoFinal,
+                     const std::string& final_, bool invertido);
+
+// "1 contrato" / "3 contratos".
+std::string quantidade(long long n, const std::string& singular, const std::string& plural);
+
 }  // namespace mk

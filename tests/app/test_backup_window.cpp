@@ -2,9 +2,11 @@
 // the first writing step of a run, and the Convênio 115 checking window.
 #include <QAction>
 #include <QLabel>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <cstdlib>
@@ -198,6 +200,11 @@ private slots:
         }));
         QCOMPARE(passos, 1);
         QCOMPARE(antes.size(), size_t(1));
+        // The backup window closed by itself: the tool window says where the copy went.
+        auto* nota = w.stbStatus()->findChild<QLabel*>("lblBackup");
+        QVERIFY(nota);
+        const QString pasta = QString::fromStdString(dir->path() + "backup/" + antes[0]);
+        QVERIFY2(nota->toolTip().endsWith(pasta), qPrintable(nota->toolTip() + " / " + pasta));
         QVERIFY(w.runStep({}, [&] { ++passos; }));
         QCOMPARE(passos, 2);
         QCOMPARE(arquivos(dir->path() + "backup").size(), size_t(1));
@@ -251,7 +258,8 @@ private slots:
             QCOMPARE(w->lblResumo->text(), u8("1 problema encontrado (2 documentos, 2 itens)."));
             auto* m = w->grdProblemas->rowModel();
             QCOMPARE(m->rowCount(), 1);
-            QCOMPARE(m->index(0, 0).data().toString(), QString::fromStdString(c.NomeArquivoItem()));
+            QCOMPARE(m->index(0, 0).data().toString(), u8("itens"));   // the file's kind, its name in the tool tip
+            QCOMPARE(m->index(0, 0).data(Qt::ToolTipRole).toString(), QString::fromStdString(c.NomeArquivoItem()));
             QCOMPARE(m->index(0, 1).data().toString(), u8("2"));
             QCOMPARE(m->index(0, 2).data().toString(), u8("300"));
             QVERIFY(m->index(0, 3).data().toString().startsWith(u8("Código MD5 do registro não confere")));

@@ -80,7 +80,7 @@ private slots:
             };
             w->Button1->click();   // dialog cancelled: nothing
             QCOMPARE(w->edtSql->lines().size(), size_t(0));
-            QCOMPARE(tipos, std::vector<std::string>{"Excel (*.xls)"});
+            QCOMPARE(tipos, std::vector<std::string>{"Planilhas (*.xls *.xlsx *.ods)"});
 
             devolver = arq;
             const auto boxes = caixas([&] { w->Button1->click(); });

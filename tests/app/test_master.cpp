@@ -77,7 +77,10 @@ private slots:
         QVERIFY(f & Qt::WindowSystemMenuHint);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QCOMPARE(w->minimumSize(), w->maximumSize());
+        // It holds a grid and logs: it can be resized and maximised.
+        QVERIFY(w->redimensionavel());
+        QVERIFY(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+        QVERIFY(w->minimumSize() != w->maximumSize());
         const QPoint centre = w->screen()->availableGeometry().center();
         QVERIFY((w->frameGeometry().center() - centre).manhattanLength() <= 2);
 
@@ -89,6 +92,22 @@ private slots:
         w->close();
         QVERIFY(!QApplication::overrideCursor());   // normal arrow again
         QTRY_VERIFY(w.isNull());                    // destroyed once closed
+    }
+
+    // A window of edits and buttons only keeps a fixed size, inside the screen.
+    void formWithoutGridKeepsAFixedSize() {
+        values = {};
+        QPointer<TmstMaster> w = new TmstMaster(nullptr, values, "frmFixa", "Fixa");
+        auto* layout = new QVBoxLayout(w->body());
+        layout->addWidget(new QLineEdit(w->body()));
+        layout->addWidget(new QPushButton("Executar", w->body()));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(!w->redimensionavel());
+        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QVERIFY(w->screen()->availableGeometry().contains(w->frameGeometry()));
+        w->close();
     }
 
     void keys_data() {

@@ -18,19 +18,13 @@ run() { run_cli "$@"; }   # the arguments as given: no system folder or access c
 ini() { printf '%s' "$1" > "$WORK/sistema.ini"; }
 BASE="[Dados]"$'\r\n'"Dir=$CONN"$'\r\n'"[Bancos]"$'\r\n'"DirABC=$MK_FB_HOST:$MK_FB_DBDIR/nao_existe_$$.fdb"$'\r\n'"[Sistema]"$'\r\n'"AjustarDataHora=0"$'\r\n'
 
-# --- without sistema.ini: the configuration error, nothing created
-run "no ini" 1 --dir "$WORK" --senha x info
-contains "no ini" err "Erro: Não foi encontrado o arquivo de configuração SISTEMA.INI."
-contains "no ini" err "Por favor verifique o diretório do executável ou as propriedades do atalho."
-empty "no ini" out
-[ ! -e "$WORK/sistema.ini" ] || fail "no ini: sistema.ini was created"
-
 # --- configurar: values never shown, file private, codes hashed
 run "configurar without terminal" 1 --dir "$WORK" configurar
 contains "configurar without terminal" err "informe os valores por opções"
-printf '%s\n' "$MK_FB_PASSWORD" > "$WORK/stdin"
-STDIN=$WORK/stdin run "configurar" 0 --dir "$WORK" configurar --senha-banco - --senha-administrador 'Adm1n;x' \
-    --codigo-acesso-1 24681357 --codigo-acesso-2 'Segund0-Codigo'
+printf '%s\n' "$MK_FB_PASSWORD" 24681357 'Segund0-Codigo' > "$WORK/stdin"
+printf '%s\n' 'Adm1n;x' > "$WORK/admin"
+STDIN=$WORK/stdin run "configurar" 0 --dir "$WORK" configurar --senha-banco - --senha-administrador "@$WORK/admin" \
+    --codigo-acesso-1 - --codigo-acesso-2 -
 for secret in "$MK_FB_PASSWORD" 'Adm1n;x' 24681357 'Segund0-Codigo'; do
     hasnt "configurar" out "$secret"; hasnt "configurar" err "$secret"
 done
@@ -38,27 +32,66 @@ contains "configurar" out "marrowkite.conf"
 [ "$(stat -c %a "$WORK/marrowkite.conf")" = 600 ] || fail "configurar: mode $(stat -c %a "$WORK/marrowkite.conf")"
 ! grep -qF 24681357 "$WORK/marrowkite.conf" || fail "configurar: access code 1 stored in clear"
 ! grep -qF 'Segund0-Codigo' "$WORK/marrowkite.conf" || fail "configurar: access code 2 stored in clear"
-run "configurar bad code" 1 --dir "$WORK" configurar --codigo-acesso-1 1234
+grep -qF 'pbkdf2-sha256$600000$' "$WORK/marrowkite.conf" || fail "configurar: access codes not hashed with 600000 iterations"
+printf '1234\n' > "$WORK/curto"
+STDIN=$WORK/curto run "configurar bad code" 1 --dir "$WORK" configurar --codigo-acesso-1 -
 contains "configurar bad code" err "8 dígitos"
-run "configurar long admin password" 1 --dir "$WORK" configurar --senha-administrador 123456789012345678901
+printf '123456789012345678901\n' > "$WORK/longa"
+run "configurar long admin password" 1 --dir "$WORK" configurar --senha-administrador "@$WORK/longa"
 contains "configurar long admin password" err "20 caracteres"
+run "configurar unreadable file" 1 --dir "$WORK" configurar --senha-banco "@$WORK/nao-existe"
+contains "configurar unreadable file" err "Não foi possível ler o valor de --senha-banco"
+
+# --- secrets written on the command line itself (seen by everyone in ps) are refused, nothing changed
+cp "$WORK/marrowkite.conf" "$WORK/conf.antes"
+while IFS='|' read -r name expected args; do
+    read -ra argv <<<"$args"
+    run "literal $name" "$expected" --dir "$WORK" "${argv[@]}"
+    contains "literal $name" err "Por segurança"
+    contains "literal $name" err "@ARQUIVO"
+    hasnt "literal $name" err "Segredo-9"
+    empty "literal $name" out
+    cmp -s "$WORK/conf.antes" "$WORK/marrowkite.conf" || fail "literal $name: the settings file changed"
+done <<'CASOS'
+senha-banco|1|configurar --senha-banco Segredo-9
+senha-administrador|1|configurar --senha-administrador Segredo-9
+codigo-acesso-1|1|configurar --codigo-acesso-1 Segredo-9
+codigo-acesso-2 with =|1|configurar --codigo-acesso-2=Segredo-9
+valor|1|configurar --valor cpf_substituto=Segredo-9
+global senha|2|--senha Segredo-9 info
+global senha with =|2|--senha=Segredo-9 info
+CASOS
+
+# --- without sistema.ini: the configuration error, nothing created
+MARROWKITE_SENHA=24681357 run "no ini" 1 --dir "$WORK" info
+contains "no ini" err "Erro: Não foi encontrado o arquivo de configuração SISTEMA.INI."
+contains "no ini" err "Por favor verifique o diretório do executável ou as propriedades do atalho."
+empty "no ini" out
+[ ! -e "$WORK/sistema.ini" ] || fail "no ini: sistema.ini was created"
 
 # --- access code: refused unless exact
 ini "$BASE"
 run "no code" 1 --dir "$WORK" info
 contains "no code" err "Código de acesso recusado."
 empty "no code" out
-run "wrong case" 1 --dir "$WORK" --senha 'segund0-codigo' info
+printf 'segund0-codigo\n' > "$WORK/errado"
+printf 'Segund0-Codigo\n' > "$WORK/certo"
+STDIN=$WORK/errado run "wrong case" 1 --dir "$WORK" --senha - info
 contains "wrong case" err "Código de acesso recusado."
-run "code 2" 0 --dir "$WORK" --senha 'Segund0-Codigo' info
+run "code 2" 0 --dir "$WORK" --senha "@$WORK/certo" info
 contains "code 2" out "Dados: $CONN ()"
 contains "code 2" out "Empresa: NOME DA EMPRESA"
 empty "code 2" err
 MARROWKITE_SENHA=24681357 run "code from the environment" 0 --dir "$WORK" info
 # The suite-wide "Senha" (Windows-1252 file) is the code of the access dialog.
 printf '[Sistema]\r\nSenha=24681357\r\n' > "$MARROWKITE_SUITE_INI"
+chmod 644 "$MARROWKITE_SUITE_INI"
 run "code from the suite-wide file" 0 --dir "$WORK" info
 contains "code from the suite-wide file" out "Empresa: NOME DA EMPRESA"
+contains "code from the suite-wide file" err "pode ser lido por todos os usuários do computador. Corrija com: chmod o-r"
+chmod 640 "$MARROWKITE_SUITE_INI"
+run "suite-wide file kept private" 0 --dir "$WORK" info
+empty "suite-wide file kept private" err
 # The first start seeded the administrator with the configured password.
 echo "SELECT 'U=' || TX_USUARIO || '/' || TX_SENHA FROM SIS_USUARIOS;" | isql-fb -q -s 1 "$CONN" > "$WORK/usuarios" 2>&1
 contains "first user" usuarios "U=MASTER/Adm1n;x"
@@ -96,6 +129,12 @@ contains "bd=ABC" out "Dados: $CONN (2.80)"
 
 # --- unreachable database and wrong password: a message and an error status, never a crash
 ini "[Dados]"$'\r\n'"Dir=127.0.0.1/1:/nada.fdb"$'\r\n'
+# A wrong code is refused before the start-up: no connection is tried, nothing is logged.
+rm -rf "$WORK/log"
+MARROWKITE_SENHA=errado run "wrong code first" 1 --dir "$WORK" info
+contains "wrong code first" err "Código de acesso recusado."
+hasnt "wrong code first" err "conectar"
+[ ! -e "$WORK/log" ] || fail "wrong code first: the start-up ran (error log written)"
 run "unreachable" 1 --dir "$WORK" info
 contains "unreachable" err "Não foi possível conectar ao banco:127.0.0.1/1:/nada.fdb"
 contains "unreachable" err "Por favor, contacte o administrador da rede."
@@ -120,6 +159,10 @@ contains "unknown command" err "Comando desconhecido: nada"
 run "help" 0 --ajuda
 contains "help" out "configurar"
 contains "help" out "info"
+# The descriptions start in one column: every command line has its name, then blanks up to it.
+col=$(awk '/^Comandos:/ { c = 1; next } c && match($0, /^  [a-z0-9-]+ +/) { print RLENGTH }' "$WORK/out" | sort -u)
+[ "$(printf '%s\n' "$col" | wc -l)" = 1 ] || fail "help: the descriptions do not start in one column ($(echo $col))"
+grep -qE '^  acertar-datas-atendimentos  +[^ ]' "$WORK/out" || fail "help: the longest name runs into its description"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -81,7 +81,7 @@ contains "not a master" err "não é o de um arquivo mestre"
 run_em "missing master" 2 "$WORK" verificar-convenio "$WORK/entrega/ES12345678000195210011701N02M.001"
 contains "missing master" err "Não foi possível ler o arquivo"
 run_em "verificar usage" 2 "$WORK" verificar-convenio
-( cd "$WORK" && "$CLI" --dir "$WORK" --senha 00000000 verificar-convenio "$MESTRE" </dev/null >"$WORK/out" 2>"$WORK/err" )
+( cd "$WORK" && MARROWKITE_SENHA=00000000 "$CLI" --dir "$WORK" verificar-convenio "$MESTRE" </dev/null >"$WORK/out" 2>"$WORK/err" )
 equal "verificar with a refused code" "$?" 2
 contains "verificar with a refused code" err "Código de acesso recusado."
 hasnt "verificar with a refused code" out "Nenhum problema"

@@ -6,6 +6,7 @@
 
 #include "Apoio.h"
 #include "convenio115/Convenio115.h"
+#include "support/Umask.h"
 #include "util/Errors.h"
 #include "util/Text.h"
 
@@ -557,11 +558,84 @@ TEST(Convenio115, LinesAreWindows1252WithCrLf)
     EXPECT_EQ(campo(e.destinatario[0], 152, 30), pd("Rio Bonito", 30));
     EXPECT_EQ(campo(e.item[0], 104, 6), "      ");
     EXPECT_EQ(e.item[0].size(), 331u);
-    mode_t mascara = ::umask(0);
-    ::umask(mascara);
-    struct stat st {};
-    ASSERT_EQ(::stat((outra.caminho() / d.NomeArquivoMestre()).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mascara);
+}
+
+// The files hold subscribers' data: never readable by others, whatever the umask.
+TEST(Convenio115, FilesAreNotReadableByOthers)
+{
+    struct Caso {
+        mode_t umask;
+        int modo;
+    };
+    for (const Caso& k : {Caso{022, 0640}, Caso{077, 0600}, Caso{0, 0640}, Caso{027, 0640}}) {
+        SCOPED_TRACE(k.umask);
+        PastaTemporaria pasta;
+        TConvenio115 c;
+        prepararComponente(c, pasta.str(), 2017, 1);
+        notaCompleta(c);
+        {
+            test::Umask m(k.umask);
+            c.Gerar();
+        }
+        for (const std::string& nome : {c.NomeArquivoMestre(), c.NomeArquivoItem(), c.NomeArquivoDestinatario()})
+            EXPECT_EQ(test::modo((pasta.caminho() / nome).string()), k.modo) << nome;
+    }
+}
+
+// A link planted at a final name is replaced, never written through.
+TEST(Convenio115, LinkAtAFinalNameIsReplacedNotFollowed)
+{
+    PastaTemporaria pasta, fora;
+    TConvenio115 c;
+    prepararComponente(c, pasta.str(), 2017, 1);
+    notaCompleta(c);
+    const fs::path alvo = fora.caminho() / "alvo";
+    gravarArquivo(alvo, "intacto");
+    fs::create_symlink(alvo, pasta.caminho() / c.NomeArquivoMestre());
+    c.Gerar();
+    EXPECT_EQ(lerArquivo(alvo), "intacto");
+    EXPECT_FALSE(fs::is_symlink(pasta.caminho() / c.NomeArquivoMestre()));
+    EXPECT_EQ(lerEntrega(c, pasta).mestre.size(), 1u);
+}
+
+// The names begin with the state code, which may come from a delivery's control file: only the
+// 27 codes are taken, and anything else is refused before a file is created.
+TEST(Convenio115, OnlyStateCodesNameTheFiles)
+{
+    struct Caso {
+        std::string uf;
+        std::string serie;
+        bool aceito;
+    };
+    const Caso casos[] = {
+        {"AC", "1", true}, {"SP", "1", true}, {"TO", "001", true}, {"DF", "1", true},
+        {"x/", "1", false}, {"../", "1", false}, {"/", "1", false}, {"rj", "1", false}, {"", "1", false},
+        {"XX", "1", false}, {"R", "1", false}, {"RJ ", "1", false}, {"RJ/", "1", false}, {"BR", "1", false},
+        {"RJ", "/1", false}, {"RJ", "..\\", false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE("UF '" + k.uf + "' serie '" + k.serie + "'");
+        PastaTemporaria pasta, fora;
+        // A link shipped with the delivery, where a name such as "x/..." would lead.
+        std::filesystem::create_directory_symlink(fora.caminho(), pasta.caminho() / "x");
+        TConvenio115 c;
+        prepararComponente(c, pasta.str(), 2017, 1);
+        c.UF = k.uf;
+        c.Serie = k.serie;
+        notaCompleta(c);
+        if (k.aceito) {
+            c.Gerar();
+            EXPECT_EQ(pasta.conteudo().size(), 4u);   // the three files and the link
+        } else {
+            EXPECT_THROW(c.Gerar(), Error);
+            EXPECT_EQ(pasta.conteudo(), std::vector<std::string>{"x"});
+            EXPECT_THROW(TConvenio115Gravacao g(c), Error);
+        }
+        EXPECT_TRUE(fora.conteudo().empty());
+    }
+    for (const char* uf : {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+                           "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"})
+        EXPECT_TRUE(TConvenio115::UFValida(uf)) << uf;
 }
 
 TEST(Convenio115, ValidationMessagesLeaveTheFolderAlone)

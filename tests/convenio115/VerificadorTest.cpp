@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Apoio.h"
 #include "convenio115/Verificador.h"
@@ -167,6 +172,54 @@ TEST(Verificador, EachCheckFlagsItsCorruptedCopy)
     });
 }
 
+// Checks of the digits and order of the fields: the problem at its place, with its message.
+TEST(Verificador, FieldChecksFlagTheirCorruptedCopy)
+{
+    struct CasoCampo {
+        const char* nome;
+        Arq arquivo;
+        std::function<void(std::vector<std::string>&)> estragar;
+        long linha;
+        int coluna;
+        const char* mensagem;   // beginning of the message (UTF-8)
+    };
+    const std::vector<CasoCampo> casos = {
+        {"total do mestre com letra", M, [&](auto& ls) { trocar(ls[0], 135, "0000000A2000"); ls[0] = assinar(ls[0]); },
+         1, 136, "Valor total do documento não é feito só de dígitos: \"0000000A2000\""},
+        {"total do item com letra", I, [&](auto& ls) { trocar(ls[0], 133, "0000000100x"); ls[0] = assinar(ls[0]); },
+         1, 134, "Valor total do item não é feito só de dígitos"},
+        {"desconto do item com letra", I, [&](auto& ls) { trocar(ls[0], 144, "-0000000001"); ls[0] = assinar(ls[0]); },
+         1, 145, "Desconto do item não é feito só de dígitos"},
+        {"número com letra", M, [&](auto& ls) { trocar(ls[1], 94, "00000001B"); ls[1] = assinar(ls[1]); }, 2, 95,
+         "Número do documento não é feito só de dígitos"},
+        {"referência com letra", M, [&](auto& ls) { trocar(ls[1], 200, "00000000?"); ls[1] = assinar(ls[1]); }, 2, 201,
+         "Referência ao primeiro item não é feito só de dígitos"},
+        {"número repetido", M, [&](auto& ls) { trocar(ls[2], 94, ls[0].substr(94, 9)); ls[2] = assinar(ls[2]); }, 3, 95,
+         "Número do documento repetido: 000000010 já está na linha 1"},
+        {"itens separados", I, [](auto& ls) { std::swap(ls[1], ls[2]); }, 3, 34,
+         "Item do documento 000000010 separado dos anteriores (o último estava na linha 1)"},
+    };
+    PastaTemporaria pasta;
+    TConvenio115 c;
+    const std::string mestre = gerarEntrega(pasta.str(), 2017, 1, c);
+    const std::string nomes[] = {c.NomeArquivoMestre(), c.NomeArquivoItem(), c.NomeArquivoDestinatario()};
+    std::vector<std::string> originais[3];
+    for (int a = 0; a < 3; ++a)
+        originais[a] = linhas(pasta.str() + "/" + nomes[a]);
+    for (const CasoCampo& k : casos) {
+        std::vector<std::string> ls = originais[k.arquivo];
+        k.estragar(ls);
+        gravar(pasta.str() + "/" + nomes[k.arquivo], ls);
+        const ResultadoVerificacao r = VerificarEntrega(mestre);
+        gravar(pasta.str() + "/" + nomes[k.arquivo], originais[k.arquivo]);
+        bool achou = false;
+        for (const Problema& p : r.problemas)
+            achou = achou || (p.arquivo == nomes[k.arquivo] && p.linha == k.linha && p.coluna == k.coluna &&
+                              win1252ToUtf8(p.mensagem).rfind(k.mensagem, 0) == 0);
+        EXPECT_TRUE(achou) << k.nome << "\n" << problemas(r);
+    }
+}
+
 TEST(Verificador, OldLayoutDocumentCodeUntil2016Only)
 {
     auto mudarCodigo = [](std::string& l) { l[103] = l[103] == 'A' ? 'B' : 'A'; };
@@ -260,6 +313,124 @@ TEST(Verificador, FileLevelProblems)
                           c.NomeArquivoItem() + ":0:0 Arquivo de itens não encontrado ou ilegível"}));
     std::filesystem::remove(mestre);
     EXPECT_THROW(VerificarEntrega(mestre), FileError);
+}
+
+// The master's total may be the sum of the items' totals or of their net amounts (total - discount
+// + additions); only a total that is neither is flagged. A recipient without CPF/CNPJ (fourteen
+// zeros) is not a check-digit error.
+TEST(Verificador, DiscountsAdditionsAndRecipientWithoutDocument)
+{
+    for (auto [ano, mes] : {std::pair{2016, 12}, std::pair{2017, 1}}) {
+        PastaTemporaria pasta;
+        TConvenio115 c;
+        prepararComponente(c, pasta.str(), ano, mes);
+        // items: 10,00 - 1,50; 10,00 + 2,25; 10,00 - 0,75 + 0,40 (net 30,40, plain 30,00)
+        const int64_t totais[] = {3040, 3000, 2900};   // cents
+        for (int k = 0; k < 3; ++k) {
+            TConvenio115Mestre& m = novaNota(c, 20 + k, 3);
+            m.DataEmissao = DateTime::ofDate(ano, mes, 10);
+            m.ValorTotal = Currency::fromRaw(totais[k] * 100);
+            m.Itens[0].Desconto = Currency::fromRaw(15000);
+            m.Itens[1].Acrescimos = Currency::fromRaw(22500);
+            m.Itens[2].Desconto = Currency::fromRaw(7500);
+            m.Itens[2].Acrescimos = Currency::fromRaw(4000);
+        }
+        c.Gerar();
+        const ResultadoVerificacao r = VerificarEntrega(pasta.str() + "/" + c.NomeArquivoMestre());
+        ASSERT_EQ(r.problemas.size(), 1u) << ano << "\n" << problemas(r);
+        EXPECT_EQ(problemas(r), c.NomeArquivoMestre() + ":3:136 Valor total do documento (29,00) difere da soma dos "
+                                                        "itens (30,00; com descontos e acréscimos, 30,40)\n");
+
+        // fourteen zeros in the document of a master and of a recipient line
+        const TLayoutConv115 layout = ano == 2016 ? TLayoutConv115::Antigo : TLayoutConv115::Novo;
+        for (auto [nome, tipo] : {std::pair{c.NomeArquivoMestre(), TipoArquivo::Mestre},
+                                  std::pair{c.NomeArquivoDestinatario(), TipoArquivo::Destinatario}}) {
+            std::string l = linhas(pasta.str() + "/" + nome)[0];
+            l.replace(0, 14, std::string(14, '0'));
+            std::vector<Problema> ps;
+            EXPECT_TRUE(VerificarLinha(assinar(l), true, layout, tipo, nome, 1, ps));
+            EXPECT_TRUE(ps.empty()) << nome << ": " << (ps.empty() ? "" : win1252ToUtf8(ps[0].mensagem));
+            l.replace(0, 14, "00000000000001");
+            EXPECT_TRUE(VerificarLinha(assinar(l), true, layout, tipo, nome, 1, ps));
+            EXPECT_EQ(ps.size(), 1u) << nome;
+        }
+    }
+}
+
+TEST(Verificador, EmptyDeliveryIsNotClean)
+{
+    PastaTemporaria pasta;
+    const std::string mestre = pasta.str() + "/RJ0011612NM.001";
+    for (const char* nome : {"RJ0011612NM.001", "RJ0011612NI.001", "RJ0011612ND.001"})
+        gravarArquivo(pasta.str() + "/" + nome, "");
+    try {
+        VerificarEntrega(mestre);
+        ADD_FAILURE() << "an empty delivery was accepted";
+    } catch (const FileError& e) {
+        EXPECT_NE(win1252ToUtf8(e.what()).find("não tem nenhum documento"), std::string::npos) << e.what();
+    }
+}
+
+// A master of 1 MB of line breaks: two problems a line, the list kept to its limit and the rest
+// counted; the check runs within a fixed memory (a child process with a limited address space).
+TEST(Verificador, LineBreaksOnlyKeepTheListAndTheMemoryBounded)
+{
+    PastaTemporaria pasta;
+    const std::string mestre = pasta.str() + "/RJ0011612NM.001";
+    const int64_t linhas = 1 << 20;
+    gravarArquivo(mestre, std::string(size_t(linhas), '\n'));
+    const ResultadoVerificacao r = VerificarEntrega(mestre);
+    EXPECT_EQ(r.documentos, linhas);
+    ASSERT_EQ(r.problemas.size(), kLimiteProblemas);
+    EXPECT_EQ(r.problemas[0].mensagem, W("Linha não terminada por CR LF"));
+    EXPECT_EQ(r.problemas.back().linha, 500);
+    const int64_t total = 2 * linhas + 2;   // and the two missing files
+    EXPECT_EQ(r.problemasOmitidos, total - int64_t(kLimiteProblemas));
+    EXPECT_EQ(ResumoVerificacao(r), std::to_string(total) + " problemas encontrados (1048576 documentos, 0 itens).");
+    EXPECT_EQ(LinhaOmitidos(r), "\x85 e mais " + std::to_string(total - 1000) + " problemas");
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "address-space limit not usable under the sanitizers";
+#else
+    long paginas = 0;
+    std::ifstream("/proc/self/statm") >> paginas;
+    ASSERT_GT(paginas, 0);
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        const rlim_t limite = rlim_t(paginas) * rlim_t(::sysconf(_SC_PAGESIZE)) + (48u << 20);
+        const rlimit rl{limite, limite};
+        if (::setrlimit(RLIMIT_AS, &rl) != 0)
+            ::_exit(3);
+        try {
+            const ResultadoVerificacao f = VerificarEntrega(mestre);
+            ::_exit(f.problemas.size() == kLimiteProblemas ? 0 : 2);
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << "child status " << estado;
+#endif
+}
+
+// A line longer than what the reader keeps is still measured whole.
+TEST(Verificador, VeryLongLineIsMeasured)
+{
+    PastaTemporaria pasta;
+    TConvenio115 c;
+    const std::string mestre = gerarEntrega(pasta.str(), 2016, 12, c);
+    const std::string item = pasta.str() + "/" + c.NomeArquivoItem();
+    const std::string dados = lerArquivo(item);
+    gravarArquivo(item, std::string(200000, 'x') + "\r\n" + dados + std::string(70000, 'y'));
+    const ResultadoVerificacao r = VerificarEntrega(mestre);
+    const std::string t = problemas(r);
+    EXPECT_NE(t.find(c.NomeArquivoItem() + ":1:255 Linha com 200000 caracteres; o leiaute antigo exige 254\n"),
+              std::string::npos) << t;
+    EXPECT_NE(t.find(c.NomeArquivoItem() + ":8:255 Linha com 70000 caracteres"), std::string::npos) << t;
+    EXPECT_NE(t.find(c.NomeArquivoItem() + ":8:70001 Linha não terminada por CR LF"), std::string::npos) << t;
+    EXPECT_EQ(r.itens, 8);
 }
 
 TEST(Verificador, NamesOfTheDelivery)

@@ -13,6 +13,7 @@
 #include "db/Backup.h"
 #include "support/LinkProxy.h"
 #include "support/TestDatabase.h"
+#include "support/Umask.h"
 #include "util/Text.h"
 
 using namespace mk;
@@ -131,6 +132,60 @@ TEST(Backup, EmbeddedEngineBackupRestoresWithTheSameRows)
     EXPECT_EQ(contar(copia, "ALFA"), 300);
     EXPECT_EQ(contar(copia, "BETA"), 1);
     EXPECT_EQ(copia.selectValue("SELECT B FROM ALFA WHERE A = 299").asString(), W("ação 299"));
+}
+
+// A backup holds every table: only its owner may read it, whatever the umask, in a folder
+// created for the owner alone; a folder that exists keeps its mode.
+TEST(Backup, OnlyItsOwnerCanReadTheFile)
+{
+    test::TempDir dir;
+    const std::string banco = dir.path() + "modos.fdb";
+    Connection::createDatabase(banco, "SYSDBA", "", {8192, false});
+    {
+        Connection c;
+        ASSERT_TRUE(c.connect(banco, "SYSDBA", ""));
+        c.run("CREATE TABLE ALFA (A INTEGER)");
+    }
+    struct Caso {
+        mode_t umask;
+        const char* pasta;
+        bool existe;
+        int modoPasta;
+    };
+    const Caso casos[] = {
+        {022, "nova022/backup", false, 0700},
+        {077, "nova077/backup", false, 0700},
+        {0, "nova000/backup", false, 0700},
+        {022, "existente", true, 0755},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.pasta);
+        const std::string pasta = dir.path() + c.pasta;
+        if (c.existe) {
+            fs::create_directories(pasta);
+            fs::permissions(pasta, static_cast<fs::perms>(c.modoPasta));
+        }
+        std::string arquivo;
+        {
+            test::Umask m(c.umask);
+            arquivo = fazer({banco, "SYSDBA", ""}, pasta).arquivo;
+        }
+        EXPECT_EQ(test::modo(arquivo), 0600);
+        EXPECT_EQ(test::modo(pasta), c.modoPasta);
+    }
+    // The folders above a new one are the owner's too.
+    EXPECT_EQ(test::modo(dir.path() + "nova022"), 0700);
+
+    // A link planted at the final name is replaced, not written through.
+    const std::string alvo = dir.path() + "alvo";
+    std::ofstream(alvo) << "intacto";
+    const std::string pasta = dir.path() + "comlink/";
+    fs::create_directories(pasta);
+    fs::create_symlink(alvo, pasta + BackupBanco::nomeArquivo(banco, DateTime::ofDate(2026, 3, 9, 12)));
+    const std::string arquivo = fazer({banco, "SYSDBA", ""}, pasta).arquivo;
+    EXPECT_EQ(test::readFile(alvo), "intacto");
+    EXPECT_FALSE(fs::is_symlink(arquivo));
+    EXPECT_EQ(test::modo(arquivo), 0600);
 }
 
 TEST(Backup, CancelledBackupLeavesNoFile)

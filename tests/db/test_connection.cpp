@@ -110,6 +110,25 @@ TEST_F(ConnectionTest, AffectedRowsAndReturning) {
     EXPECT_EQ(r.rows[0][0].asString(), "c");
 }
 
+TEST_F(ConnectionTest, ForEachHandsRowsInOrderAndSurvivesASinkThatThrows) {
+    c->run("DELETE FROM T_TIPOS WHERE ID BETWEEN 30 AND 39");
+    for (int k = 30; k < 35; ++k) c->run("INSERT INTO T_TIPOS (ID, TX) VALUES (?, ?)", {k, "r" + std::to_string(k)});
+    std::vector<std::string> vistos;
+    c->forEach("SELECT ID, TX FROM T_TIPOS WHERE ID BETWEEN ? AND 39 ORDER BY ID DESC", {31},
+               [&](const std::vector<Value>& r) { vistos.push_back(r[0].asString() + r[1].asString()); });
+    EXPECT_EQ(vistos, (std::vector<std::string>{"34r34", "33r33", "32r32", "31r31"}));
+    // a sink that throws: the exception reaches the caller, the connection goes on
+    int chamadas = 0;
+    EXPECT_THROW(c->forEach("SELECT ID FROM T_TIPOS WHERE ID BETWEEN 30 AND 39", {},
+                            [&](const std::vector<Value>&) {
+                                if (++chamadas == 2) throw std::runtime_error("parou");
+                            }),
+                 std::runtime_error);
+    EXPECT_EQ(chamadas, 2);
+    EXPECT_EQ(c->selectValue("SELECT COUNT(*) FROM T_TIPOS WHERE ID BETWEEN 30 AND 39").asInteger(), 5);
+    EXPECT_THROW(c->forEach("SELECT NADA FROM T_TIPOS", {}, [](const std::vector<Value>&) {}), DbError);
+}
+
 TEST_F(ConnectionTest, EachStatementIsCommittedAtOnce) {
     auto other = db->connect();
     c->execute("INSERT INTO T_TIPOS (ID, TX) VALUES (20, 'visto')");

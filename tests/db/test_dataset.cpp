@@ -348,6 +348,61 @@ TEST_F(DatasetTest, DetailFollowsItsMaster) {
     EXPECT_EQ(fromOther("SELECT COUNT(*) FROM T_ITEM WHERE ID_CLI = 9").asInteger(), 1);
 }
 
+TEST_F(DatasetTest, DetailsUnlinkedDoNotFollowUntilLinkedAgain) {
+    other->run("INSERT INTO T_ITEM (ID_ITEM, ID_CLI, TX_DESCRICAO) VALUES (1, 1, 'a')");
+    other->run("INSERT INTO T_ITEM (ID_ITEM, ID_CLI, TX_DESCRICAO) VALUES (2, 3, 'c')");
+    Dataset master(session->connection()), um(session->connection()), dois(session->connection());
+    master.setSql("SELECT ID_CLI, TX_NOME FROM T_CLI ORDER BY ID_CLI");
+    for (Dataset* d : {&um, &dois}) {
+        d->setSql("SELECT ID_ITEM, ID_CLI, TX_DESCRICAO FROM T_ITEM WHERE ID_CLI = :ID_CLI");
+        d->setMaster(&master, {"ID_CLI"});
+    }
+    ASSERT_TRUE(master.open());
+    int aberturas = 0;
+    um.afterOpen = [&](Dataset&) { ++aberturas; };
+    {
+        DetailsUnlinked soltos(master);
+        EXPECT_EQ(um.master(), nullptr);
+        EXPECT_TRUE(master.details().empty());
+        master.next();
+        master.next();
+        EXPECT_EQ(aberturas, 0);
+        EXPECT_EQ(um["TX_DESCRICAO"].asString(), "a");   // still on the first subscriber
+        soltos.link(dois);                                // follows again, opened on the current row
+        EXPECT_EQ(dois.master(), &master);
+        EXPECT_EQ(dois["TX_DESCRICAO"].asString(), "c");
+        soltos.unlink(dois);
+        master.prior();
+        EXPECT_EQ(dois["TX_DESCRICAO"].asString(), "c");
+    }
+    // afterwards every one follows the master again, opened on its row
+    EXPECT_EQ(aberturas, 1);
+    EXPECT_EQ(um.master(), &master);
+    EXPECT_EQ(dois.master(), &master);
+    EXPECT_EQ(master["ID_CLI"].asInteger(), 2);
+    EXPECT_TRUE(um.isEmpty());
+    EXPECT_TRUE(dois.isEmpty());
+    master.next();
+    EXPECT_EQ(um["TX_DESCRICAO"].asString(), "c");
+    EXPECT_EQ(dois["TX_DESCRICAO"].asString(), "c");
+}
+
+TEST_F(DatasetTest, RowValueReadsAStoredRowWithoutMoving) {
+    Dataset ds(session->connection());
+    ds.setSql("SELECT ID_CLI, TX_NOME FROM T_CLI ORDER BY ID_CLI");
+    EXPECT_TRUE(ds.rowValue(1, 0).isNull());   // closed
+    ASSERT_TRUE(ds.open());
+    int scrolls = 0;
+    ds.afterScroll = [&](Dataset&) { ++scrolls; };
+    const int nome = ds.fieldIndex("TX_NOME");
+    EXPECT_EQ(ds.rowValue(3, nome).asString(), "CARLA");
+    EXPECT_EQ(ds.rowValue(1, nome).asString(), "ANA");
+    for (int fora : {0, 4, -1}) EXPECT_TRUE(ds.rowValue(fora, nome).isNull()) << fora;
+    EXPECT_TRUE(ds.rowValue(1, 7).isNull());
+    EXPECT_EQ(ds.recNo(), 1);
+    EXPECT_EQ(scrolls, 0);
+}
+
 TEST_F(DatasetTest, NumeracaoRuleRunsOnEveryPostOfTheTable) {
     other->run("INSERT INTO SIS_NUMERACAO (TX_TABELA, CD_NUMERACAO, TP_AUTOMATICO) VALUES ('REGRA_A', '7', 'N')");
     other->run("INSERT INTO SIS_NUMERACAO (TX_TABELA, CD_NUMERACAO, TP_AUTOMATICO) VALUES ('REGRA_B', 'abc', 'N')");

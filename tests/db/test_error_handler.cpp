@@ -1,6 +1,7 @@
 // Connection error handler: the log entry, the message table with errors provoked for real on
 // the test server, the lost connection on a private server of the test's own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "db/Session.h"
 #include "support/LinkProxy.h"
 #include "support/TestDatabase.h"
+#include "support/Umask.h"
 #include "util/Text.h"
 
 using namespace mk;
@@ -93,6 +95,54 @@ TEST(ErrorLog, UnwritableLogRaisesFileErrorAndShowsNothing) {
     EXPECT_THROW(h(DbError({335544665}, {"dup"})), FileError);
     EXPECT_TRUE(fe.boxes.empty());
     EXPECT_TRUE(fe.endings.empty());
+}
+
+// The log may hold statements with subscribers' data: mode 0640 in a 0750 folder (less the
+// umask), and never written through a link planted at its name or to something not a file.
+TEST(ErrorLog, PrivateModesAndNoLinks) {
+    const DateTime dia = DateTime::ofDate(2024, 3, 15, 10);
+    struct Modos {
+        mode_t umask;
+        int arquivo, pasta;
+    };
+    for (const Modos& m : {Modos{022, 0640, 0750}, Modos{077, 0600, 0700}, Modos{0, 0640, 0750}}) {
+        SCOPED_TRACE(m.umask);
+        mk::test::TempDir dir;
+        {
+            mk::test::Umask u(m.umask);
+            appendErrorLog(dir.path(), dia, "a");
+        }
+        appendErrorLog(dir.path(), dia, "b");
+        EXPECT_EQ(mk::test::readFile(errorLogPath(dir.path(), dia)), "ab");
+        EXPECT_EQ(mk::test::modo(errorLogPath(dir.path(), dia)), m.arquivo);
+        EXPECT_EQ(mk::test::modo(dir.path() + "log"), m.pasta);
+    }
+
+    struct Armadilha {
+        const char* nome;
+        std::function<void(const std::string& log, const std::string& alvo)> plantar;
+    };
+    const Armadilha armadilhas[] = {
+        {"link to a file", [](const std::string& log, const std::string& alvo) {
+             std::filesystem::create_symlink(alvo, log);
+         }},
+        {"dangling link", [](const std::string& log, const std::string& alvo) {
+             std::filesystem::create_symlink(alvo + ".novo", log);
+         }},
+        {"fifo", [](const std::string& log, const std::string&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+        {"folder", [](const std::string& log, const std::string&) { std::filesystem::create_directory(log); }},
+    };
+    for (const Armadilha& a : armadilhas) {
+        SCOPED_TRACE(a.nome);
+        mk::test::TempDir dir;
+        const std::string alvo = dir.path() + "alvo";
+        { std::ofstream(alvo) << "intacto"; }
+        std::filesystem::create_directories(dir.path() + "log");
+        a.plantar(errorLogPath(dir.path(), dia), alvo);
+        EXPECT_THROW(appendErrorLog(dir.path(), dia, "entrada"), FileError);
+        EXPECT_EQ(mk::test::readFile(alvo), "intacto");
+        EXPECT_FALSE(std::filesystem::exists(alvo + ".novo"));
+    }
 }
 
 TEST(ErrorLog, ReactionTable) {

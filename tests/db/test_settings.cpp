@@ -5,7 +5,11 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <iomanip>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
 
 #include "db/Settings.h"
 #include "util/Text.h"
@@ -16,7 +20,7 @@ using mk::SettingsError;
 
 namespace {
 
-constexpr int kPoucas = 1000;   // iterations that keep the tests quick
+constexpr int kPoucas = Settings::kMinimoIteracoes;   // the fewest accepted: the quickest tests
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -120,7 +124,7 @@ TEST_F(SettingsTest, DefaultLocationIsBesideSistemaIniUnlessConfigured)
 TEST(AccessCodeHash, ComparisonIsExactAndCaseSensitive)
 {
     const std::string hash = mk::hashCodigoAcesso("Tarvossa#2024", kPoucas);
-    EXPECT_EQ(hash.rfind("pbkdf2-sha256$1000$", 0), 0u) << hash;
+    EXPECT_EQ(hash.rfind("pbkdf2-sha256$" + std::to_string(kPoucas) + "$", 0), 0u) << hash;
     EXPECT_EQ(hash.find("Tarvossa"), std::string::npos);
     struct Caso {
         const char* texto;
@@ -151,6 +155,79 @@ TEST(AccessCodeHash, MalformedHashMatchesNothing)
         EXPECT_FALSE(mk::conferirCodigoAcesso("x", h));
         EXPECT_FALSE(mk::conferirCodigoAcesso("", h));
     }
+}
+
+// A hash made with the code and a salt of zeros, with any number of iterations.
+std::string hashCom(const std::string& codigo, int iteracoes)
+{
+    const unsigned char sal[16] = {};
+    unsigned char h[32];
+    EXPECT_EQ(PKCS5_PBKDF2_HMAC(codigo.data(), static_cast<int>(codigo.size()), sal, sizeof sal, iteracoes,
+                                EVP_sha256(), sizeof h, h),
+              1);
+    std::ostringstream o;
+    o << "pbkdf2-sha256$" << iteracoes << "$" << std::string(32, '0') << "$";
+    for (unsigned char c : h)
+        o << std::hex << std::setw(2) << std::setfill('0') << int(c);
+    return o.str();
+}
+
+// New codes get many iterations; a stored hash with too few is refused, in the file (with the way
+// to rewrite it) and from the environment, while hashes of earlier versions keep working.
+TEST_F(SettingsTest, WeakHashesAreRefused)
+{
+    EXPECT_GE(Settings::kIteracoes, 600000);
+    Settings nova;
+    nova.setCodigoAcesso(1, "12345678");
+    const std::string gravado = *nova.value(Settings::kCodigoAcesso1);
+    EXPECT_EQ(gravado.rfind("pbkdf2-sha256$" + std::to_string(Settings::kIteracoes) + "$", 0), 0u) << gravado;
+    EXPECT_THROW(mk::hashCodigoAcesso("x", 1), SettingsError);
+
+    struct Caso {
+        int iteracoes;
+        bool aceito;
+    };
+    for (const Caso& c : {Caso{1, false}, Caso{1000, false}, Caso{Settings::kMinimoIteracoes - 1, false},
+                          Caso{Settings::kMinimoIteracoes, true}}) {
+        SCOPED_TRACE(c.iteracoes);
+        const std::string hash = hashCom("12345678", c.iteracoes);
+        fs::remove(path());
+        EXPECT_EQ(mk::conferirCodigoAcesso("12345678", hash), c.aceito);
+        EXPECT_EQ(carregar({{"MARROWKITE_CODIGO_ACESSO_1", hash}}).codigoAceito("12345678"), c.aceito);
+        write("codigo_acesso_1=" + hash + "\n", 0600);
+        if (c.aceito) {
+            EXPECT_TRUE(carregar().codigoAceito("12345678"));
+        } else {
+            try {
+                (void)carregar();
+                ADD_FAILURE() << "weak hash accepted";
+            } catch (const SettingsError& e) {
+                EXPECT_NE(std::string(e.what()).find("configurar"), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
+// The file holds the database password: it is read only when the effective user owns it, and
+// never through a link (which could point at a file someone else controls).
+TEST_F(SettingsTest, FileOfAnotherUserOrALinkIsRefused)
+{
+    write("db_password=segredo\n", 0600);
+    EXPECT_EQ(Settings::load(path(), mk::Ambiente::fixo(), ::geteuid()).senhaBanco(), "segredo");
+    try {
+        (void)Settings::load(path(), mk::Ambiente::fixo(), ::geteuid() + 1);
+        ADD_FAILURE() << "file of another user accepted";
+    } catch (const SettingsError& e) {
+        EXPECT_NE(std::string(e.what()).find("outro usu"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("segredo"), std::string::npos);
+    }
+    const std::string link = (dir_ / "link.conf").string();
+    fs::create_symlink(path(), link);
+    EXPECT_THROW(Settings::load(link, mk::Ambiente::fixo()), SettingsError);
+    const std::string pasta = (dir_ / "pasta.conf").string();
+    fs::create_directory(pasta);
+    ::chmod(pasta.c_str(), 0700);
+    EXPECT_THROW(Settings::load(pasta, mk::Ambiente::fixo()), SettingsError);
 }
 
 TEST_F(SettingsTest, SavedFileIsPrivateKeepsOtherLinesAndHoldsNoCodeInClear)

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "db/AppVerInfo.h"
@@ -234,6 +237,64 @@ TEST(Plataforma, ExecutableFolderEndsInSeparator)
     ASSERT_FALSE(p.empty());
     EXPECT_EQ(p.back(), '/');
     EXPECT_TRUE(fs::is_directory(p));
+}
+
+// A run as root holds the database password in memory: it must not end up in a core file.
+TEST(Plataforma, ProcessLeavesNoCoreDump)
+{
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        mk::protegerProcesso();
+        rlimit r{};
+        int falhas = 0;
+        if (::getrlimit(RLIMIT_CORE, &r) != 0 || r.rlim_cur != 0 || r.rlim_max != 0)
+            falhas |= 1;
+#if !defined(__SANITIZE_ADDRESS__)
+        if (::prctl(PR_GET_DUMPABLE) != 0)
+            falhas |= 2;
+#endif
+        ::_exit(falhas);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(filho, &status, 0), filho);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "core files still allowed";
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "process still dumpable";
+}
+
+// The suite-wide file holds the access code in clear: a warning when others can read it.
+TEST(Configuracao, WarnsWhenTheSuiteFileWithTheCodeIsReadableByOthers)
+{
+    const std::string dir = (fs::temp_directory_path() / ("mk_suite_" + std::to_string(::getpid()))).string();
+    fs::create_directories(dir);
+    struct Caso {
+        const char* texto;
+        mode_t modo;
+        bool aviso;
+    };
+    const Caso casos[] = {
+        {"[Sistema]\r\nSenha=12345678\r\n", 0644, true},
+        {"[Sistema]\r\nSenha=12345678\r\n", 0604, true},
+        {"[Sistema]\r\nSenha=12345678\r\n", 0640, false},
+        {"[Sistema]\r\nSenha=12345678\r\n", 0600, false},
+        {"[Sistema]\r\nSenha=\r\n", 0644, false},
+        {"[Outra]\r\nX=1\r\n", 0644, false},
+    };
+    const std::string arquivo = dir + "/quintavelor.ini";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.texto) + " " + std::to_string(c.modo));
+        std::ofstream(arquivo, std::ios::binary | std::ios::trunc) << c.texto;
+        fs::permissions(arquivo, static_cast<fs::perms>(c.modo));
+        const std::string aviso = mk::avisoIniSuite(arquivo);
+        EXPECT_EQ(!aviso.empty(), c.aviso) << aviso;
+        if (c.aviso) {
+            EXPECT_NE(aviso.find("chmod o-r " + arquivo), std::string::npos) << aviso;
+            EXPECT_EQ(aviso.find("12345678"), std::string::npos) << aviso;
+        }
+    }
+    EXPECT_EQ(mk::avisoIniSuite(dir + "/nao-existe.ini"), "");
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -209,3 +209,38 @@ TEST_F(DemoDataOnServer, AdjustmentsAndAddressesTheToolsCorrect) {
 }
 
 }  // namespace
+
+// With notes: the rest of the data stays as it is; every active subscriber has one note whose
+// item sums are the note's own, and the identification codes follow the order of the script.
+TEST(DemoDataNotas, SameBaseWithANoteForEveryActiveSubscriber) {
+    Opcoes o = opcoesTeste();
+    o.assinantes = 120;
+    Resumo sem, com;
+    const std::string semNotas = script(o, &sem);
+    o.notas = true;
+    const std::string comNotas = script(o, &com);
+    EXPECT_EQ(semNotas.find("CAB_NOTAS"), std::string::npos);
+    EXPECT_EQ(sem.contratos, com.contratos);
+    EXPECT_EQ(sem.recebimentos, com.recebimentos);
+    EXPECT_EQ(sem.atendimentos, com.atendimentos);
+    EXPECT_EQ(sem.notas, 0);
+
+    mk::test::TestDatabase db;
+    db.runScript(comNotas);
+    auto c = db.connect();
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM CAB_NOTAS"), com.notas);
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM CAB_NOTAS_ITENS"), com.itensNotas);
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM CTR_CLIENTES WHERE TP_SITUACAO = 'A'"), com.notas);
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM CTR_CLIENTES C WHERE TP_SITUACAO = 'A' AND "
+                        "(SELECT COUNT(*) FROM CAB_NOTAS N WHERE N.ID_CLIENTE = C.ID_CLIENTE) <> 1"), 0);
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM CAB_NOTAS N WHERE NOT EXISTS "
+                        "(SELECT 1 FROM CAB_NOTAS_ITENS I WHERE I.ID_NOTA = N.ID_NOTA)"), 0);
+    // 25 % of every base is exact in cents
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE PR_ICMS <> 25 OR VL_SERVICO <> VL_BASECALCULO "
+                        "OR MOD(CAST(VL_BASECALCULO * 100 AS INTEGER), 4) <> 0"), 0);
+    EXPECT_EQ(count(*c, "SELECT COUNT(DISTINCT CD_IDENTIFICACAO) FROM CTR_CLIENTES"), o.assinantes);
+    EXPECT_EQ(c->selectValue("SELECT MIN(CAST(CD_IDENTIFICACAO AS INTEGER)) FROM CTR_CLIENTES").asInteger(),
+              kPrimeiraIdentificacao);
+    EXPECT_EQ(count(*c, "SELECT ID_CODIGO FROM SIS_CODIGOS WHERE TX_TABELA = 'CAB_NOTAS'"),
+              count(*c, "SELECT MAX(ID_NOTA) FROM CAB_NOTAS"));
+}

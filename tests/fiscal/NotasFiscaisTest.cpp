@@ -218,7 +218,95 @@ TEST_F(NotasFiscaisTest, LinhaQueNaoConverteParaComMensagemDoArquivoELinha) {
     EXPECT_FALSE(imp.importar(pasta->path() + "nao-existe.001", pasta->path() + "I.001"));
 }
 
+TEST_F(NotasFiscaisTest, ImportacaoSoReabreAsNotasDoAssinanteAchado) {
+    // each note found moves the subscriber dataset: its other detail datasets are not read again
+    std::vector<std::string> mestre;
+    for (int k = 0; k < 8; ++k) {
+        const std::string ident = "77100" + std::to_string(k);
+        assinante(ident);
+        mestre.push_back(linhaMestre("", ident, "20121001", FormatarZeros(k + 1, 9), 1));
+    }
+    Dataset& clientes = aberto("dtmController.tblClientes");
+    Dataset& contatos = aberto("dtmController.tblClientesContatos");
+    Dataset& contratos = aberto("dtmCable.tblContratos");
+    int aberturas = 0;
+    contatos.afterOpen = [&aberturas](Dataset&) { ++aberturas; };
+    ASSERT_TRUE(importar(mestre, {}));
+    EXPECT_EQ(contar("CAB_NOTAS"), 8);
+    EXPECT_LE(aberturas, 1);
+    // afterwards they follow the subscriber again, on its current row
+    EXPECT_EQ(contatos.master(), &clientes);
+    EXPECT_EQ(contratos.master(), &clientes);
+    EXPECT_EQ(contatos.param("ID_CLIENTE").asInt64(), clientes.value("ID_CLIENTE").asInt64());
+    EXPECT_EQ(clientes.value("CD_IDENTIFICACAO").asString(), "771007");
+}
+
+TEST_F(NotasFiscaisTest, ImportacaoAchaOPrimeiroDeCodigosRepetidos) {
+    // the first in the dataset's order (by name) takes the note, as a search from the top finds it
+    const int64_t segundo = ++ultimo_;
+    const int64_t primeiro = ++ultimo_;
+    sql("INSERT INTO CTR_CLIENTES (ID_CLIENTE, CD_CLIENTE, TX_NOME, CD_IDENTIFICACAO) VALUES (?, ?, ?, '772')",
+        {segundo, codigo(segundo), "ZZ REPETIDO"});
+    sql("INSERT INTO CTR_CLIENTES (ID_CLIENTE, CD_CLIENTE, TX_NOME, CD_IDENTIFICACAO) VALUES (?, ?, ?, '772')",
+        {primeiro, codigo(primeiro), "AA REPETIDO"});
+    ds("dtmController.tblClientes").close();
+    ASSERT_TRUE(importar({linhaMestre("", "772", "20121001", "000000001", 1)}, {}));
+    EXPECT_EQ(valor("SELECT ID_CLIENTE FROM CAB_NOTAS").asInt64(), primeiro);
+}
+
 // ---- verification walk
+
+TEST_F(NotasFiscaisTest, PasseioNaoAbreDetalhesDosAssinantesSemFalta) {
+    // clean subscribers before the one at fault: neither the notes nor the other details of each are read
+    const int64_t inicio = assinante("G0");
+    item(nota(inicio), "TV", 10, 10, 25);
+    for (int k = 0; k < 10; ++k) {
+        const int64_t n = nota(assinante("G"));
+        item(n, "TV", 10, 10, 25);
+        item(n, "INTERNET", 20.04, 20.04, 25);
+    }
+    const int64_t falta = assinante("G9");
+    const int64_t n = nota(falta);
+    // three items whose base sum differs from the note's: a stop on "VL_BC"
+    item(n, "SERVICO", 30, 30.00055, 0);
+    item(n, "SERVICO", 20, 20.0049, 0);
+    item(n, "SERVICO", 0, 0, 0);
+
+    Dataset& contatos = aberto("dtmController.tblClientesContatos");
+    Dataset& notas = ds("dtmCable.tblNotas");
+    Dataset& clientes = ds("dtmController.tblClientes");
+    int aberturasContatos = 0, aberturasNotas = 0;
+    contatos.afterOpen = [&](Dataset&) { ++aberturasContatos; };
+    notas.afterOpen = [&](Dataset&) { ++aberturasNotas; };
+    EXPECT_FALSE(verificar(codigo(inicio)));
+    EXPECT_EQ(parada.checagem, "VL_BC");
+    EXPECT_EQ(parada.cdCliente, codigo(falta));
+    EXPECT_EQ(parada.idNota, n);
+    EXPECT_EQ(notas.value("ID_NOTA").asInt64(), n);
+    // every subscriber is still visited, in code order
+    ASSERT_EQ(visitados.size(), 12u);
+    EXPECT_EQ(visitados.front(), codigo(inicio));
+    EXPECT_LE(aberturasNotas, 2);
+    EXPECT_LE(aberturasContatos, 1);
+    EXPECT_EQ(contatos.master(), &clientes);
+    EXPECT_EQ(notas.master(), &clientes);
+    EXPECT_EQ(contatos.param("ID_CLIENTE").asInt64(), falta);
+}
+
+TEST_F(NotasFiscaisTest, PasseioAteOFimDeixaNotasNoUltimoAssinante) {
+    const int64_t a = assinante("H1");
+    item(nota(a), "TV", 10, 10, 25);
+    const int64_t b = assinante("H2");
+    const int64_t nb = nota(b);
+    item(nb, "TV", 7.5, 7.5, 0);
+    Dataset& clientes = ds("dtmController.tblClientes");
+    EXPECT_TRUE(verificar(codigo(a)));
+    ASSERT_TRUE(clientes.eof());
+    EXPECT_EQ(clientes.value("ID_CLIENTE").asInt64(), b);
+    EXPECT_EQ(ds("dtmCable.tblNotas").value("ID_NOTA").asInt64(), nb);
+    EXPECT_EQ(ds("dtmCable.tblNotasItens").value("TX_SERVICO").asString(), "TV");
+    EXPECT_EQ(ds("dtmCable.tblContratos").master(), &clientes);
+}
 
 TEST_F(NotasFiscaisTest, NotaSemItensGanhaItemTVEOPasseioSegue) {
     const int64_t c = assinante("A1");

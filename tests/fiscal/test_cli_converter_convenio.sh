@@ -29,18 +29,23 @@ OUT=$WORK/entrega/ES12345678000195210011701N01
 # Without access codes, or with a wrong one, nothing is converted.
 run "no codes" 1 converter-convenio "$MESTRE"
 contains "no codes" err "Nenhum código de acesso está configurado"
-run "configure" 0 configurar --codigo-acesso-1 24681357
-run "wrong code" 1 --senha 11111111 converter-convenio "$MESTRE"
+# Secrets and documents go through files, never on the command line.
+printf '24681357\n' > "$WORK/codigo"
+printf '11111111\n' > "$WORK/errado"
+printf '11144477735\n' > "$WORK/cpf"
+printf '11222333000181\n' > "$WORK/cnpj"
+run "configure" 0 configurar --codigo-acesso-1 "@$WORK/codigo"
+run "wrong code" 1 --senha "@$WORK/errado" converter-convenio "$MESTRE"
 contains "wrong code" err "Código de acesso recusado."
 
 # Replacement documents must be configured.
-run "no replacements" 1 --senha 24681357 converter-convenio "$MESTRE"
+run "no replacements" 1 --senha "@$WORK/codigo" converter-convenio "$MESTRE"
 contains "no replacements" err "CPF e CNPJ substitutos não configurados"
 [ ! -e "${OUT}M.001" ] || fail "no replacements: a file was written"
-run "configure replacements" 0 configurar --valor cpf_substituto=11144477735 --valor cnpj_substituto=11222333000181
+run "configure replacements" 0 configurar --valor "cpf_substituto=@$WORK/cpf" --valor "cnpj_substituto=@$WORK/cnpj"
 
 # Conversion with the identification file.
-run "convert" 0 --senha 24681357 converter-convenio "$MESTRE" --identificacao "$WORK/id.ini"
+run "convert" 0 --senha "@$WORK/codigo" converter-convenio "$MESTRE" --identificacao "$WORK/id.ini"
 for t in "Carregando arquivo Mestre - 30/30" "Carregando arquivo Destinatario - 30/30" \
          "Carregando arquivo Item - 90/90" "Arquivos carregados com sucesso!" "Gerando Convenio 30/30" \
          "Gerando Arquivos..." "Arquivos gerados com sucesso!" "Identificação gerada com sucesso!" "${OUT}M.001"; do
@@ -59,20 +64,20 @@ MARROWKITE_SENHA=24681357 run "code from the environment" 0 converter-convenio "
 # Bad input: a message naming the file, no crash.
 cp "$WORK/entrega/ES0011701NI.001" "$WORK/itens"
 head -c 1000 "$WORK/itens" >"$WORK/entrega/ES0011701NI.001"
-run "truncated item" 1 --senha 24681357 converter-convenio "$MESTRE"
+run "truncated item" 1 --senha "@$WORK/codigo" converter-convenio "$MESTRE"
 contains "truncated item" err "Erro no arquivo Item, linha 4:"
 contains "truncated item" err "ES0011701NI.001"
 rm "$WORK/entrega/ES0011701NI.001"
-run "missing item file" 1 --senha 24681357 converter-convenio "$MESTRE"
+run "missing item file" 1 --senha "@$WORK/codigo" converter-convenio "$MESTRE"
 contains "missing item file" err "Arquivo Item não encontrado:"
 cp "$WORK/itens" "$WORK/entrega/ES0011701NI.001"
 
 # Identification without a control file.
 rm "$WORK/entrega/ES0011701NC.001"
-run "no control file" 1 --senha 24681357 converter-convenio "$MESTRE" --identificacao "$WORK/id2.ini"
+run "no control file" 1 --senha "@$WORK/codigo" converter-convenio "$MESTRE" --identificacao "$WORK/id2.ini"
 contains "no control file" err "Arquivo de controle não encontrado"
 [ ! -e "$WORK/id2.ini" ] || fail "no control file: identification written"
-run "usage" 2 --senha 24681357 converter-convenio
+run "usage" 2 --senha "@$WORK/codigo" converter-convenio
 contains "usage" out "converter-convenio CAMINHO/...NM.001"
 
 # Output files that cannot be written to their end (a file size limit of 1 MB): the error, and
@@ -82,13 +87,13 @@ GRANDE=$WORK/grande/ES12345678000195210011701N01
 printf 'anterior\r\n' >"${GRANDE}M.001"
 ls -A "$WORK/grande" >"$WORK/antes"
 (trap '' XFSZ; ulimit -f 1024
- "$CLI" --dir "$WORK" --senha 24681357 converter-convenio "$WORK/grande/ES0011701NM.001" </dev/null >"$WORK/out" 2>"$WORK/err")
+ "$CLI" --dir "$WORK" --senha "@$WORK/codigo" converter-convenio "$WORK/grande/ES0011701NM.001" </dev/null >"$WORK/out" 2>"$WORK/err")
 status=$?
 [ $status -eq 1 ] || fail "file size limit: status $status, expected 1"
 contains "file size limit" err "Não foi possível gravar o arquivo"
 [ "$(od -c "${GRANDE}M.001")" = "$(printf 'anterior\r\n' | od -c)" ] || fail "file size limit: earlier master changed"
 ls -A "$WORK/grande" | cmp -s - "$WORK/antes" || fail "file size limit: the folder changed: $(ls -A "$WORK/grande" | tr '\n' ' ')"
-run "convert without the limit" 0 --senha 24681357 converter-convenio "$WORK/grande/ES0011701NM.001"
+run "convert without the limit" 0 --senha "@$WORK/codigo" converter-convenio "$WORK/grande/ES0011701NM.001"
 lines "convert without the limit" "${GRANDE}M.001" 3000 425
 
 if [ $failures -ne 0 ]; then

@@ -40,7 +40,7 @@ TEST(LeitorXls, CellsOfTheFirstSheetByKind) {
                        {xlsBranco(), xlsBranco()},   // an empty row is passed over
                        {xlsNumero(-7), xlsBranco(), {}, xlsTexto("R$ 1.234,56")},
                    });
-    auto l = importacao::abrirXls(arq);
+    auto l = importacao::abrirPlanilha(arq);
     EXPECT_EQ(l->cabecalhos(), (std::vector<std::string>{"ID_CLIENTE", "TX_NOME", "DT_INICIO", "VL", "DT_FIM"}));
     EXPECT_EQ(l->total(), 3);
     std::vector<long> linhas;
@@ -91,7 +91,7 @@ TEST(LeitorXls, BadFilesAreRefusedNamingTheFile) {
         const std::string arq = dir.path() + c.nome;
         gravar(arq, c.bytes);
         try {
-            importacao::abrirXls(arq);
+            importacao::abrirPlanilha(arq);
             ADD_FAILURE() << c.nome << " was opened";
         } catch (const FileError& e) {
             const std::string m = win1252ToUtf8(e.what());
@@ -99,9 +99,9 @@ TEST(LeitorXls, BadFilesAreRefusedNamingTheFile) {
             EXPECT_NE(m.find(arq), std::string::npos) << m;
         }
     }
-    EXPECT_THROW(importacao::abrirXls(dir.path() + "nao_existe.xls"), FileError);
+    EXPECT_THROW(importacao::abrirPlanilha(dir.path() + "nao_existe.xls"), FileError);
     gravar(dir.path() + "ok.xls", bom);
-    EXPECT_EQ(importacao::abrirXls(dir.path() + "ok.xls")->total(), 1);
+    EXPECT_EQ(importacao::abrirPlanilha(dir.path() + "ok.xls")->total(), 1);
 }
 
 TEST(LeitorTexto, TabsQuotesAndLineEnds) {

@@ -66,9 +66,9 @@ sql() { sql_em "$CONN" "$1"; }
 valor() { valor_em "$CONN" "$1"; }
 
 # run_em NAME EXPECTED_STATUS DIR ARGS...: the CLI in WORK on the system folder DIR, stdin from
-# /dev/null (or $STDIN), output in WORK/out and WORK/err; any other exit status fails, with the
-# output. run NAME EXPECTED_STATUS ARGS...: on WORK.
-# run_cli NAME EXPECTED_STATUS ARGS...: the same with only the arguments given.
+# /dev/null (or $STDIN), the access code in the environment, output in WORK/out and WORK/err; any
+# other exit status fails, with the output. run NAME EXPECTED_STATUS ARGS...: on WORK.
+# run_cli NAME EXPECTED_STATUS ARGS...: the CLI with only the arguments given.
 run_cli() {
     local name=$1 expected=$2; shift 2
     ( cd "$WORK" && "$CLI" "$@" <"${STDIN:-/dev/null}" >"$WORK/out" 2>"$WORK/err" )
@@ -78,5 +78,8 @@ run_cli() {
         sed 's/^/    out: /' "$WORK/out"; sed 's/^/    err: /' "$WORK/err"
     fi
 }
-run_em() { local name=$1 expected=$2 dir=$3; shift 3; run_cli "$name" "$expected" --dir "$dir" --senha 13572468 "$@"; }
+run_em() {
+    local name=$1 expected=$2 dir=$3; shift 3
+    MARROWKITE_SENHA=13572468 run_cli "$name" "$expected" --dir "$dir" "$@"
+}
 run() { local name=$1 expected=$2; shift 2; run_em "$name" "$expected" "$WORK" "$@"; }

@@ -52,6 +52,10 @@ TEST_F(AcertarDatasAtendimentosTest, FinishedCallsTakeTheScheduledElseTheOpening
     for (const auto& c : casos) EXPECT_EQ(atendimento(c.id), c.esperado) << c.id;
     EXPECT_TRUE(ui.messages.empty());   // no message when all went well
     EXPECT_TRUE(frontEnd.boxes.empty());
+    // The end line: calls 1 and 2 got a date, call 3 has none to take.
+    ASSERT_FALSE(ui.statuses.empty());
+    EXPECT_EQ(ui.statuses.back(),
+              W("Acertar Datas Atendimentos: 2 atendimentos receberam a data de atendimento; 1 continua sem data."));
 
     // A second run changes nothing, even with other dates to take from.
     exec("UPDATE CAB_ATENDIMENTOS SET DT_AGENDAMENTO = '2011-01-01', DT_INICIO = '2011-01-01' "

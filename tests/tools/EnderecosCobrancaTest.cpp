@@ -133,6 +133,46 @@ TEST_F(EnderecosCobrancaTest, BoundsThatAreNotIntegersAreAnErrorBeforeAnythingCh
     EXPECT_EQ(ui.statuses, std::vector<std::string>(4, "Selecionando os clientes"));
 }
 
+TEST_F(EnderecosCobrancaTest, BadOrInvertedBoundsAreRefusedNamingTheFields) {
+    assinante(1, {"RUA A", 1, nullptr, "RUA A, 1 ", {}, nullptr, "N"});
+    const struct {
+        const char* de;
+        const char* ate;
+        const char* mensagem;
+    } casos[] = {
+        {"", "5", "Código Inicial: '' não é um valor inteiro válido."},
+        {"1", "x", "Código Final: 'x' não é um valor inteiro válido."},
+        {"5", "1", "Intervalo inválido: Código Final (1) é anterior a Código Inicial (5). Corrija os campos e tente de novo."},
+    };
+    for (const auto& c : casos) {
+        for (bool ajuste : {true, false}) {
+            SCOPED_TRACE(std::string(c.de) + ".." + c.ate + (ajuste ? " ajustar" : " verificar"));
+            try {
+                if (ajuste) tool().ajustar(c.de, c.ate);
+                else tool().verificar(c.de, c.ate);
+                ADD_FAILURE() << "not refused";
+            } catch (const Error& e) {
+                EXPECT_EQ(std::string(e.what()), W(c.mensagem));
+            }
+        }
+    }
+    EXPECT_EQ(linha(1)[4], "N");
+    EXPECT_TRUE(ui.logs.empty());
+}
+
+TEST_F(EnderecosCobrancaTest, EndLineSaysWhatWasDone) {
+    EnderecosCobranca::Resultado r;
+    r.lidos = 7;
+    r.listados = 1;
+    r.gravados = 5;
+    EXPECT_EQ(EnderecosCobranca::linhaFinal(r, true),
+              W("Ajuste concluído: 7 clientes lidos, 1 listado, 5 alterações gravadas."));
+    r.lidos = 1;
+    r.listados = 0;
+    r.recusados = 2;
+    EXPECT_EQ(EnderecosCobranca::linhaFinal(r, false), W("Verificação concluída: 1 cliente lido, 0 listados, 2 recusadas."));
+}
+
 TEST_F(EnderecosCobrancaTest, LockedSubscriberIsReportedAndTheRunGoesOn) {
     assinante(1, {"RUA A", 1, nullptr, "RUA A, 1 ", {}, nullptr, "N"});
     assinante(2, {"RUA B", 2, nullptr, "RUA B, 2 ", {}, nullptr, "N"});

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "ModulosToolTest.h"
 #include "db/Dataset.h"
+#include "support/Planilhas.h"
 #include "support/Xls.h"
 #include "tools/ImportacaoExcel.h"
 #include "tools/ImportarAtendimentos.h"
@@ -276,6 +278,117 @@ TEST_F(ImportacaoExcelTest, BadRowStopsTheTextButNotTheWorkbook) {
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.titulo, "Importando....");
     EXPECT_EQ(tool.qrySql()->recordCount(), 6);
+}
+
+TEST_F(ImportacaoExcelTest, SameDataInTheThreeWorkbookFormatsImportsTheSame) {
+    const LinhasPlanilha linhas = {
+        {pTexto("ID_PLANO"), pTexto("CD_PLANO"), pTexto("TX_DESCRICAO"), pTexto("VL_PLANO"), pTexto("DT_REFERENCIA")},
+        {pNumero(4), pTexto("A"), pTexto("quatro"), pNumero(9.9), pData(DateTime::ofDate(2009, 3, 5))},
+        {pNumero(5), pTexto("B"), pTexto("cinco"), pTexto("R$ 1.234,56"), pDataHora(DateTime::ofDate(2009, 3, 6, 10, 20, 30))},
+        {pNumero(6), pTexto("C"), pTexto("seis"), pTexto("abc")},   // not a number
+        {},
+        {pNumero(7), pTexto("D"), pTexto("Ação"), pNumero(12), pTexto("07/03/2009")},
+        {pNumero(2), {}, pTexto("dois"), pNumero(11)},   // key found: updated
+        {pNumero(8), pTexto("E"), pTexto("oito"), pNumero(1), pNumero(2.5)},   // a date cell without a date format
+    };
+    struct Resultado {
+        long lidos, adicionados, modificados, erros;
+        std::vector<std::string> log, planos;
+    };
+    auto importar = [&](const std::string& arq) {
+        semear();
+        ImportacaoExcel tool(ctx());
+        tool.abrir(kSql);
+        ui.clear();
+        const auto n = tool.importar(ImportacaoExcel::Origem::Excel, arq, true, true, "ID_PLANO");
+        Resultado r{n->lidos, n->adicionados, n->modificados, n->erros, ui.logs, {}};
+        for (int id = 1; id <= 9; ++id) r.planos.push_back(plano(id));
+        return r;
+    };
+    const std::string base = dataDir + "tres";
+    gravarXls(base + ".xls", comoXls(linhas));
+    gravarXlsx(base + ".xlsx", linhas);
+    gravarOds(base + ".ods", linhas);
+    const Resultado xls = importar(base + ".xls");
+    EXPECT_EQ(xls.lidos, 6);
+    EXPECT_EQ(xls.adicionados, 4);
+    EXPECT_EQ(xls.modificados, 1);
+    EXPECT_EQ(xls.erros, 1);
+    EXPECT_EQ(xls.planos, (std::vector<std::string>{"P1|10|", "dois|11|", "P3|10|", "quatro|9,9|05/03/2009",
+                                                    "cinco|1234,56|06/03/2009", "-", W("Ação|12|07/03/2009"),
+                                                    "oito|1|01/01/1900", "-"}));
+    EXPECT_EQ(win1252ToUtf8(xls.log.at(2)), "Erro: linha 4, coluna VL_PLANO - 'abc' não é um número válido.");
+    for (const char* ext : {".xlsx", ".ods"}) {
+        SCOPED_TRACE(ext);
+        const Resultado r = importar(base + ext);
+        EXPECT_EQ(r.lidos, xls.lidos);
+        EXPECT_EQ(r.adicionados, xls.adicionados);
+        EXPECT_EQ(r.modificados, xls.modificados);
+        EXPECT_EQ(r.erros, xls.erros);
+        EXPECT_EQ(r.log, xls.log);
+        EXPECT_EQ(r.planos, xls.planos);
+    }
+
+    // a damaged workbook: refused before any row, nothing stored
+    semear();
+    const std::string cortado = dataDir + "cortado.xlsx";
+    {
+        std::ifstream in(base + ".xlsx", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(cortado, std::ios::binary) << bytes.substr(0, bytes.size() - 100);
+    }
+    ImportacaoExcel tool(ctx());
+    tool.abrir(kSql);
+    try {
+        tool.importar(ImportacaoExcel::Origem::Excel, cortado, true, true, "ID_PLANO");
+        ADD_FAILURE() << "damaged workbook imported";
+    } catch (const FileError& e) {
+        EXPECT_NE(win1252ToUtf8(e.what()).find("danificado"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_PLANOS").asInteger(), 3);
+    EXPECT_EQ(plano(2), "P2|10|");
+}
+
+TEST_F(ImportacaoExcelTest, XlsxAndOdsCellKindsReachTheColumns) {
+    // kinds the .xls writer of the tests has not: rich text, booleans, times, inline strings, a
+    // merged area (only its top-left cell holds the value)
+    const LinhasPlanilha linhas = {
+        {pTexto("ID_PLANO"), pTexto("TX_DESCRICAO"), pTexto("VL_PLANO"), pTexto("DT_REFERENCIA"), pTexto("CD_PLANO")},
+        {pNumero(4), pRico({"Sem ", "sinal", " no ponto"}), pLogico(true), pHora(10, 20, 30), pTexto("M")},
+        {pNumero(5), pTexto("cinco"), pLogico(false), pDataHora(DateTime::ofDate(2009, 3, 5, 23, 59, 59)), {}},
+    };
+    OpcoesPlanilha mescla;
+    mescla.mesclas = {{1, 4, 2, 1}};   // CD_PLANO of rows 2 and 3
+    mescla.textoCoberto = "escondido";   // .ods: hidden text in the covered cell, never read
+    OpcoesPlanilha emLinha;
+    emLinha.textosEmLinha = true;
+    struct Caso {
+        const char* nome;
+        std::function<void(const std::string&)> gravar;
+    };
+    const std::vector<Caso> casos = {
+        {"x.xlsx", [&](const std::string& a) { gravarXlsx(a, linhas, mescla); }},
+        {"y.xlsx", [&](const std::string& a) { gravarXlsx(a, linhas, emLinha); }},
+        {"z.ods", [&](const std::string& a) { gravarOds(a, linhas, mescla); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        semear();
+        const std::string arq = dataDir + c.nome;
+        c.gravar(arq);
+        ImportacaoExcel tool(ctx());
+        tool.abrir(kSql);
+        const auto n = tool.importar(ImportacaoExcel::Origem::Excel, arq, true, false, "");
+        EXPECT_EQ(n->adicionados, 2);
+        EXPECT_EQ(n->erros, 0);
+        EXPECT_EQ(plano(4), "Sem sinal no ponto|1|30/12/1899");
+        EXPECT_EQ(plano(5), "cinco|0|05/03/2009");
+        EXPECT_EQ(query("SELECT CD_PLANO, DT_REFERENCIA FROM CAB_PLANOS WHERE ID_PLANO = 4").rows.at(0)[1].asDateTime(),
+                  DateTime::ofDate(1899, 12, 30, 10, 20, 30));
+        const Rows cd = query("SELECT COALESCE(CD_PLANO, '') FROM CAB_PLANOS WHERE ID_PLANO IN (4, 5) ORDER BY ID_PLANO");
+        EXPECT_EQ(cd.rows.at(0)[0].asString(), "M");
+        EXPECT_EQ(cd.rows.at(1)[0].asString(), "");
+    }
 }
 
 TEST_F(ImportacaoExcelTest, RowLockedByAnotherConnectionFailsAndTheRestGoesOn) {

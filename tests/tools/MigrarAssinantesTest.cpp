@@ -61,6 +61,8 @@ TEST_F(MigrarAssinantesTest, CallsFinishedInTheFixedPeriodMoveSubscribersAndCode
     EXPECT_EQ(linhas, (std::vector<std::string>{"100000 -> 000000", "100123 -> 000123", "100125 -> 000125",
                                                 "100126 -> 000126"}));
     EXPECT_EQ(ui.logs.back(), W("Fim da operação..."));
+    ASSERT_FALSE(ui.statuses.empty());
+    EXPECT_EQ(ui.statuses.back(), W("Migração concluída: 4 assinantes renumerados."));
     EXPECT_TRUE(frontEnd.boxes.empty());
 }
 

@@ -64,16 +64,12 @@ TEST_F(MudarPlanoTest, EveryContractOfTheOriginMovesAndOnlyItsPlanChanges) {
     EXPECT_EQ(ui.logs[0], "Assinantes: 3");
     EXPECT_EQ(ui.logs[1], "");
     EXPECT_EQ(clientesLogados(), (std::vector<std::string>{"4", "8", "8"}));
+    ASSERT_FALSE(ui.statuses.empty());
+    EXPECT_EQ(ui.statuses.back(), W("Mudança de plano concluída: 3 contratos mudados."));
     EXPECT_TRUE(frontEnd.boxes.empty());
 }
 
-TEST_F(MudarPlanoTest, SameOriginAndDestinationPostsEachContractUnchanged) {
-    EXPECT_EQ(mudar(1, 1), 3);
-    EXPECT_EQ(contratosDoPlano(1), 3);
-    EXPECT_EQ(clientesLogados(), (std::vector<std::string>{"4", "8", "8"}));
-}
-
-TEST_F(MudarPlanoTest, RefusedUntilBothPlansAreChosenAndExist) {
+TEST_F(MudarPlanoTest, RefusedUntilTwoDifferentPlansAreChosenAndExist) {
     struct Caso {
         std::optional<int64_t> origem, destino;
         const char* mensagem;
@@ -83,6 +79,7 @@ TEST_F(MudarPlanoTest, RefusedUntilBothPlansAreChosenAndExist) {
         {1, std::nullopt, "Escolha o plano de origem e o plano de destino."},
         {77, 2, "O plano de origem não existe (ID_PLANO 77)."},
         {1, 78, "O plano de destino não existe (ID_PLANO 78)."},
+        {1, 1, "O plano de destino é o mesmo plano de origem: escolha outro plano de destino."},
     };
     for (const Caso& c : casos) {
         try {

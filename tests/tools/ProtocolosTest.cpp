@@ -3,6 +3,7 @@
 #include "ToolTestSupport.h"
 #include "tools/ApagarProtocolos.h"
 #include "tools/RenumerarProtocolos.h"
+#include "util/Errors.h"
 #include "util/Text.h"
 
 namespace mk::test {
@@ -61,10 +62,17 @@ TEST_F(RenumerarProtocolosTest, EachDayRanksItsMainBaseCallsByOpeningTime) {
     EXPECT_EQ(protocolo(3), "050320090003");
 }
 
-TEST_F(RenumerarProtocolosTest, RangeEndingBeforeItStartsDoesNothing) {
+TEST_F(RenumerarProtocolosTest, RangeEndingBeforeItStartsIsRefusedNamingTheFields) {
     atendimento(1, 10, dia(5, 10), "OLD1");
     RenumerarProtocolos tool(ctx());
-    tool.renumerar(dia(6), dia(5));
+    try {
+        tool.renumerar(dia(6), dia(5));
+        ADD_FAILURE() << "an inverted range was not refused";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), W("Intervalo inválido: Data Final (05/03/2009) é anterior a Data Inicial "
+                                           "(06/03/2009). Corrija os campos e tente de novo."));
+    }
+    EXPECT_FALSE(tool.running());
     EXPECT_TRUE(ui.logs.empty());
     EXPECT_EQ(protocolo(1), "OLD1");
 }
@@ -116,9 +124,9 @@ TEST_F(ApagarProtocolosTest, ConfirmedDeletionMatchesTheTextExactly) {
     EXPECT_EQ(protocolo(1), "");
     EXPECT_EQ(protocolo(2), "ABC");
     EXPECT_EQ(protocolo(3), "AB''C");
-    // A number that no call has is still listed.
+    // A number that no call has is reported as such, not as deleted.
     EXPECT_TRUE(tool.apagar("999"));
-    EXPECT_EQ(ui.logs, (std::vector<std::string>{"AB'C", "999"}));
+    EXPECT_EQ(ui.logs, (std::vector<std::string>{"AB'C", "999 - nenhum atendimento com este protocolo: nada foi apagado"}));
     EXPECT_EQ(chamados(), 2);
 }
 

@@ -2,10 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tools/StagingStore.h"
+#include "support/Umask.h"
 #include "util/Errors.h"
 
 namespace fs = std::filesystem;
@@ -81,6 +85,82 @@ TEST_F(StagingStoreTest, DamagedFileIsRefusedNotTakenAsEmpty) {
     EXPECT_THROW(store("db"), mk::FileError);
 }
 
+// A root run must not write through a link someone planted, nor take codes from a folder or file
+// another user controls.
+TEST_F(StagingStoreTest, FolderIsCreatedForTheOwnerAlone) {
+    for (mode_t m : {mode_t(022), mode_t(077), mode_t(0)}) {
+        SCOPED_TRACE(m);
+        fs::remove_all(dir_);
+        {
+            mk::test::Umask u(m);
+            mk::StagingStore s = store("db");
+            s.setCliente(1, "000001");
+            s.save();
+        }
+        EXPECT_EQ(mk::test::modo(dados_), 0700);
+        EXPECT_EQ(mk::test::modo(mk::StagingStore::pathFor("db", dados_)), 0600);
+    }
+}
+
+TEST_F(StagingStoreTest, UnsafeFolderOrFileIsRefused) {
+    const bool root = ::geteuid() == 0;
+    struct Caso {
+        const char* nome;
+        std::function<void(const std::string& pasta, const std::string& arquivo)> estragar;
+        bool precisaRoot;
+    };
+    const Caso casos[] = {
+        {"folder writable by the group", [](const std::string& p, const std::string&) { ::chmod(p.c_str(), 0770); }, false},
+        {"folder writable by others", [](const std::string& p, const std::string&) { ::chmod(p.c_str(), 0707); }, false},
+        {"folder of another user", [](const std::string& p, const std::string&) { ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0); }, true},
+        {"folder is a link", [](const std::string& p, const std::string&) {
+             fs::rename(p, p + ".real");
+             fs::create_directory_symlink(p + ".real", p);
+         }, false},
+        {"file of another user", [](const std::string&, const std::string& a) { ASSERT_EQ(::chown(a.c_str(), 65534, 65534), 0); }, true},
+        {"file readable by others", [](const std::string&, const std::string& a) { ::chmod(a.c_str(), 0644); }, false},
+        {"file is a link", [](const std::string&, const std::string& a) {
+             fs::rename(a, a + ".real");
+             fs::create_symlink(a + ".real", a);
+         }, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.precisaRoot && !root) continue;
+        fs::remove_all(dir_);
+        {
+            mk::StagingStore s = store("db");
+            s.setCliente(1, "000001");
+            s.save();
+        }
+        c.estragar(dados_, mk::StagingStore::pathFor("db", dados_));
+        EXPECT_THROW(store("db"), mk::FileError);
+    }
+}
+
+TEST_F(StagingStoreTest, SaveNeverWritesThroughALink) {
+    const std::string alvo = (dir_ / "alvo").string();
+    const std::string arquivo = mk::StagingStore::pathFor("db", dados_);
+    // At the final name (planted after loading) and at the temporary name earlier versions used.
+    for (const std::string& armadilha : {arquivo, arquivo + ".tmp" + std::to_string(::getpid())}) {
+        SCOPED_TRACE(armadilha);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        std::ofstream(alvo) << "intacto";
+        mk::StagingStore s = store("db");
+        s.setCliente(1, "000001");
+        fs::create_directories(dados_);
+        fs::permissions(dados_, fs::perms::owner_all);
+        fs::create_symlink(alvo, armadilha);
+        s.save();
+        std::ifstream in(alvo);
+        std::string texto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(texto, "intacto");
+        EXPECT_FALSE(fs::is_symlink(arquivo));
+        EXPECT_EQ(store("db").cliente(1), "000001");
+    }
+}
+
 TEST(StagingStoreFolder, FollowsTheEnvironment) {
     struct Caso {
         std::map<std::string, std::string> ambiente;
@@ -90,12 +170,20 @@ TEST(StagingStoreFolder, FollowsTheEnvironment) {
         {{{"MARROWKITE_DATA_DIR", "/d"}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/d"},
         {{{"MARROWKITE_DATA_DIR", ""}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/x/marrowkite"},
         {{{"HOME", "/h"}}, "/h/.local/share/marrowkite"},
-        {{}, "./.local/share/marrowkite"},
+        // Relative values are ignored: the folder must not depend on where the program started.
+        {{{"MARROWKITE_DATA_DIR", "d"}, {"XDG_DATA_HOME", "x"}, {"HOME", "/h"}}, "/h/.local/share/marrowkite"},
+        {{{"MARROWKITE_DATA_DIR", "./d"}, {"XDG_DATA_HOME", "/x"}}, "/x/marrowkite"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.pasta);
         EXPECT_EQ(mk::StagingStore::dataDir(mk::Ambiente::fixo(c.ambiente)), c.pasta);
     }
+    // Without HOME (or with a relative one): the effective user's home folder, never the current folder.
+    const passwd* pw = ::getpwuid(::geteuid());
+    ASSERT_NE(pw, nullptr);
+    for (const auto& ambiente : {std::map<std::string, std::string>{}, std::map<std::string, std::string>{{"HOME", "."}}})
+        EXPECT_EQ(mk::StagingStore::dataDir(mk::Ambiente::fixo(ambiente)),
+                  std::string(pw->pw_dir) + "/.local/share/marrowkite");
     // Without a folder of its own the store uses that one.
     EXPECT_EQ(fs::path(mk::StagingStore::pathFor("db")).parent_path().string(), mk::StagingStore::dataDir());
     EXPECT_EQ(fs::path(mk::StagingStore::pathFor("db", "/outra")).parent_path().string(), "/outra");

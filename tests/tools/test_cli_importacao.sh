@@ -32,10 +32,31 @@ grep -q "^Erro: linha 4 - .*FK_CAB_ATENDIMENTOS_CLIENTE" "$WORK/out" || fail "at
 grep -q "2 linhas não puderam ser importadas" "$WORK/err" || fail "atendimentos: closing box missing"
 equal "calls stored" "$(valor "SELECT COUNT(*) FROM CAB_ATENDIMENTOS WHERE NR_ESPERA IN (1234, 3) AND ID_USUARIO = 0;")" "2"
 
+# the same rows saved as .xlsx and .ods import the same way
+for ext in xlsx ods; do
+    "$GERADOR" --de-texto "$WORK/a.tsv" "$WORK/a.$ext"
+    run "atendimentos $ext" 0 importar-atendimentos "$WORK/a.$ext"
+    has "atendimentos $ext" out "Registros ....... 4"
+    has "atendimentos $ext" out "Adicionados ..... 2"
+    has "atendimentos $ext" out "Erros ........... 2"
+    has "atendimentos $ext" out "Erro: linha 3, coluna NR_ESPERA - 'abc' não é um valor inteiro válido."
+    grep -q "^Erro: linha 4 - .*FK_CAB_ATENDIMENTOS_CLIENTE" "$WORK/out" || fail "atendimentos $ext: line 4 error missing"
+done
+equal "calls stored from the three formats" \
+    "$(valor "SELECT COUNT(*) FROM CAB_ATENDIMENTOS WHERE NR_ESPERA IN (1234, 3) AND ID_USUARIO = 0;")" "6"
+equal "dates from the three formats" \
+    "$(valor "SELECT COUNT(DISTINCT DT_INICIO) || '/' || COUNT(*) FROM CAB_ATENDIMENTOS WHERE NR_ESPERA = 1234;")" "1/3"
+# a truncated .xlsx: refused whole, nothing stored
+head -c 2000 "$WORK/a.xlsx" > "$WORK/cortado.xlsx"
+run "truncated xlsx" 1 importar-atendimentos "$WORK/cortado.xlsx"
+grep -q "danificado" "$WORK/err" || fail "truncated xlsx: message missing"
+equal "nothing stored from the truncated file" "$(valor "SELECT COUNT(*) FROM CAB_ATENDIMENTOS;")" "6"
+
 printf 'damaged' > "$WORK/b.xls"
 run "damaged" 1 importar-atendimentos "$WORK/b.xls"
 grep -q "não é uma planilha do Excel" "$WORK/err" || fail "damaged: message missing"
-run "usage" 2 importar-atendimentos
+run "usage lists the formats" 2 importar-atendimentos
+grep -q "ARQUIVO.xls|.xlsx|.ods" "$WORK/err" || fail "usage: formats missing"
 
 # spreadsheet import: text with a two-column key, update and append
 printf 'cd_plano\ttp_instalacao\tTX_DESCRICAO\tVL_PLANO\tID_PLANO\r\nA\tI\t"Novo ""dois"""\tR$ 1.234,56\t2\r\nB\tC\tTres\t3\t3\r\n' > "$WORK/p.txt"

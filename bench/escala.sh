@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Every tool that walks a table, on demonstration databases of two sizes, through marrowkite-cli:
+# time, time per row, peak resident memory, and the ratio of the time per row of the larger size to
+# that of the smaller one.
+#   bench/escala.sh [BUILD_DIR] [TAMANHOS]     (defaults: build, "40000 400000")
+#   ESCALA_FERRAMENTAS="verificar-notas importar-notas ..." bench/escala.sh   only these tools
+# The demonstration databases (marrowkite-demodata --notas, reference date 15/03/2024) are made once
+# and kept as $MK_FB_DBDIR/mk_escala_modelo_<N>.fdb (ESCALA_REFAZER=1 makes them again); every tool
+# runs on its own copy. Needs the private server (scripts/firebird start) and the targets
+# marrowkite-cli, marrowkite-demodata, convenio115-bench and xls-gerador.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(realpath "${1:-$ROOT/build}")
+TAMANHOS=${2:-"40000 400000"}
+CLI=$BUILD/marrowkite-cli
+DEMO=$BUILD/demo/marrowkite-demodata
+[ -x "$DEMO" ] || DEMO=$BUILD/marrowkite-demodata
+GERADOR=$BUILD/bench/convenio115-bench
+XLS=$BUILD/bench/xls-gerador
+for f in "$CLI" "$DEMO" "$GERADOR" "$XLS"; do [ -x "$f" ] || { echo "missing $f" >&2; exit 1; }; done
+FERRAMENTAS=${ESCALA_FERRAMENTAS:-"verificar-notas importar-notas ajustar-enderecos verificar-enderecos
+  renumerar-assinantes-2 renumerar-assinantes-3 renumerar-paralelos-2 renumerar-paralelos-3 apagar-paralelos
+  renumerar-protocolos migrar-assinantes renumerar-unibanco20 importar-atendimentos importar-texto"}
+LINHAS_PLANILHA=100000
+
+eval "$("$ROOT/scripts/firebird" env)"
+export ISC_USER=SYSDBA ISC_PASSWORD=$MK_FB_PASSWORD LC_ALL=C.UTF-8
+export MARROWKITE_NAO_AJUSTAR_RELOGIO=1 MARROWKITE_DB_PASSWORD=$MK_FB_PASSWORD MARROWKITE_ADMIN_PASSWORD=Adm-2024
+export MARROWKITE_CODIGO_ACESSO_1=13572468
+unset MARROWKITE_CONF MARROWKITE_SENHA
+WORK=$(mktemp -d)
+export MARROWKITE_SUITE_INI=$WORK/quintavelor.ini MARROWKITE_DATA_DIR=$WORK/dados
+COPIA=$MK_FB_DBDIR/mk_escala_copia_$$.fdb
+limpar() {
+    echo "DROP DATABASE;" | isql-fb -q "$MK_FB_HOST:$COPIA" >/dev/null 2>&1 || rm -f "$COPIA"
+    rm -rf "$WORK"
+}
+trap limpar EXIT
+printf '[Dados]\r\nDir=%s\r\n[Sistema]\r\nAjustarDataHora=0\r\n' "$MK_FB_HOST:$COPIA" > "$WORK/sistema.ini"
+
+valor() { printf 'SET LIST ON;\n%s\n' "$1" | isql-fb -q -s 1 "$MK_FB_HOST:$COPIA" | awk 'NF { print $2; exit }'; }
+
+modelo() {   # N: the template database of N subscribers, made when missing
+    local n=$1 arq=$MK_FB_DBDIR/mk_escala_modelo_$1.fdb
+    if [ -s "$arq" ] && [ -z "${ESCALA_REFAZER:-}" ]; then echo "$arq"; return; fi
+    rm -f "$arq"
+    "$DEMO" --assinantes "$n" --notas --data 15/03/2024 --saida "$WORK/demo.sql" >&2
+    printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;\n" \
+        "$MK_FB_HOST:$arq" | isql-fb -q
+    isql-fb -q -bail -s 1 -ch WIN1252 "$MK_FB_HOST:$arq" -i "$ROOT/db/schema.sql" >/dev/null
+    isql-fb -q -bail -s 1 -ch WIN1252 "$MK_FB_HOST:$arq" -i "$WORK/demo.sql" >/dev/null
+    rm -f "$WORK/demo.sql"
+    echo "$arq"
+}
+
+# A fresh copy of the template for each tool (the server has detached from the template by then).
+copiar() { rm -f "$COPIA"; cp -p "$1" "$COPIA"; }
+
+# cli ARGS...: the command on the copy; its time (s) in T and its peak resident memory (KiB) in RSS.
+cli() {
+    local t0 t1
+    t0=$(date +%s.%N)
+    ( cd "$WORK" && /usr/bin/time -f '%M' -o "$WORK/rss" "$CLI" --dir "$WORK" --senha 13572468 --sim "$@" ) \
+        >"$WORK/out" 2>"$WORK/err" || { echo "$* falhou:" >&2; tail -5 "$WORK/out" "$WORK/err" >&2; return 1; }
+    t1=$(date +%s.%N)
+    T=$(echo "$t1 - $t0" | bc -l)
+    RSS=$(tail -1 "$WORK/rss")
+}
+
+# medir N TOOL: prints "TOOL N ROWS TIME RSS"
+medir() {
+    local n=$1 f=$2 modelo=$3 linhas
+    copiar "$modelo"
+    case "$f" in
+    verificar-notas)
+        linhas=$(valor "SELECT COUNT(*) FROM CAB_NOTAS;")
+        cli verificar-notas --codigo 000000 ;;
+    importar-notas)
+        linhas=$((n / 10))
+        rm -rf "$WORK/entrega"
+        "$GERADOR" gerar "$WORK/entrega" "$linhas" 3 --ano 2012 --mes 10 --icms-exato --sem-controle >/dev/null
+        cli importar-notas "$(ls "$WORK"/entrega/*NM.001)" "$(ls "$WORK"/entrega/*NI.001)" ;;
+    ajustar-enderecos | verificar-enderecos)
+        linhas=$(valor "SELECT COUNT(*) FROM CTR_CLIENTES;")
+        cli "$f" --inicial 1 --final 999999999 ;;
+    renumerar-assinantes-2 | renumerar-paralelos-2)
+        linhas=$(valor "SELECT COUNT(*) FROM CTR_CLIENTES WHERE TP_CADASTRO = '$([ "${f%-2}" = renumerar-assinantes ] && echo O || echo P)';")
+        cli "${f%-2}" renumerar ;;
+    renumerar-assinantes-3 | renumerar-paralelos-3)
+        linhas=$(valor "SELECT COUNT(*) FROM CTR_CLIENTES WHERE TP_CADASTRO = '$([ "${f%-3}" = renumerar-assinantes ] && echo O || echo P)';")
+        cli "${f%-3}" renumerar >/dev/null
+        cli "${f%-3}" efetivar ;;
+    apagar-paralelos)
+        linhas=$(valor "SELECT COUNT(*) FROM CTR_CLIENTES WHERE TP_CADASTRO = 'P';")
+        cli apagar-paralelos ;;
+    renumerar-protocolos)
+        linhas=$(valor "SELECT COUNT(*) FROM CAB_ATENDIMENTOS;")
+        cli renumerar-protocolos --inicial 01/01/2000 --final 31/12/2030 ;;
+    migrar-assinantes)
+        linhas=$(valor "SELECT COUNT(*) FROM CTR_CLIENTES;")
+        cli migrar-assinantes ;;
+    renumerar-unibanco20)
+        linhas=$(valor "SELECT COUNT(*) FROM CTR_RECEBIMENTOS;")
+        cli renumerar-unibanco20 ;;
+    importar-atendimentos)
+        linhas=$LINHAS_PLANILHA
+        [ -s "$WORK/a_$n.xls" ] || "$XLS" --atendimentos "$linhas" "$n" "$WORK/a_$n.xls" "$WORK/a_$n.txt" /dev/null >/dev/null
+        cli importar-atendimentos "$WORK/a_$n.xls" ;;
+    importar-texto)
+        linhas=$LINHAS_PLANILHA
+        [ -s "$WORK/a_$n.txt" ] || "$XLS" --atendimentos "$linhas" "$n" "$WORK/a_$n.xls" "$WORK/a_$n.txt" /dev/null >/dev/null
+        cli importar-planilha --sql "SELECT * FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO >= 100000000" --adicionar \
+            "$WORK/a_$n.txt" ;;
+    *) echo "ferramenta desconhecida: $f" >&2; return 1 ;;
+    esac
+    echo "$f $n $linhas $T $RSS"
+}
+
+: > "$WORK/medidas"
+for n in $TAMANHOS; do
+    echo "--- $n assinantes" >&2
+    m=$(modelo "$n")
+    for f in $FERRAMENTAS; do
+        if r=$(medir "$n" "$f" "$m"); then
+            echo "$r" | tee -a "$WORK/medidas" >&2
+        else
+            echo "$f $n falhou" >&2
+        fi
+    done
+done
+
+# One table: per tool and size, then the ratio of the per-row times of the largest and smallest size.
+awk -v tamanhos="$TAMANHOS" '
+    BEGIN { k = split(tamanhos, ts, " "); menor = ts[1]; maior = ts[k] }
+    { f[$1] = 1; linhas[$1, $2] = $3; tempo[$1, $2] = $4; rss[$1, $2] = $5; ordem[++o] = $1 }
+    END {
+        printf "%-24s %8s %9s %10s %12s %10s %9s\n", "ferramenta", "base", "linhas", "tempo (s)", "ms/linha", "RSS (MB)", "razão"
+        for (i = 1; i <= o; i++) {
+            t = ordem[i]; if (visto[t]++) continue
+            for (j = 1; j <= k; j++) {
+                n = ts[j]; if (!((t, n) in tempo)) continue
+                pl = linhas[t, n] > 0 ? 1000 * tempo[t, n] / linhas[t, n] : 0
+                razao = ""
+                if (n == maior && k > 1 && ((t, menor) in tempo) && linhas[t, menor] > 0 && tempo[t, menor] > 0)
+                    razao = sprintf("%.2f", pl / (1000 * tempo[t, menor] / linhas[t, menor]))
+                printf "%-24s %8d %9d %10.2f %12.4f %10.1f %9s\n", t, n, linhas[t, n], tempo[t, n], pl, rss[t, n] / 1024, razao
+            }
+        }
+    }' "$WORK/medidas"
