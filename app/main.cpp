@@ -31,8 +31,9 @@
 namespace {
 
 // MARROWKITE_AUTOTESTE=1 (checks of the installed program): OK is pressed on the access dialog
-// as it is shown (the code must still be an accepted one), and once the main window is in use
-// its caption and status text are printed and the program ends. A refused code ends it as usual.
+// as it is shown (the code must still be an accepted one; "dialogo de acesso: OK" is printed),
+// and once the main window is in use its caption and status text are printed and the program
+// ends. A refused code ends it as usual, after printing "acesso recusado".
 bool autoteste() {
     const char* v = std::getenv("MARROWKITE_AUTOTESTE");
     return v && std::string(v) == "1";
@@ -41,12 +42,18 @@ bool autoteste() {
 void conduzirAutoteste(mk::app::TfrmMarrowkite& janela) {
     auto* timer = new QTimer(&janela);
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, &janela, [timer, &janela] {
+    auto emUso = std::make_shared<bool>(false);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [emUso] {
+        if (!*emUso) std::cout << "acesso recusado" << std::endl;
+    });
+    QObject::connect(timer, &QTimer::timeout, &janela, [timer, &janela, emUso] {
         if (auto* d = janela.accessDialog(); d && d->isVisible()) {
+            std::cout << "dialogo de acesso: OK" << std::endl;
             d->btnOK()->click();
             return;
         }
         if (janela.accessDialog() && janela.isVisible() && !QApplication::activeModalWidget()) {
+            *emUso = true;
             timer->stop();
             std::cout << "janela principal: " << janela.windowTitle().toStdString() << '\n'
                       << "status: " << janela.statusPanel(1)->text().toStdString() << std::endl;

@@ -12,14 +12,16 @@ namespace {
 
 // Another program's pending change of the same counter row, or its first row created at the
 // same moment: wait a little and try again before giving the error to the handler.
-constexpr int kAttempts = 100;
-constexpr auto kPause = std::chrono::milliseconds(30);
-
 bool retryable(const DbError& e) { return e.isLockConflict() || e.isDuplicateKey(); }
+
+void esperar(const EsperaContador& espera, int attempt) {
+    if (espera.aoEsperar) espera.aoEsperar(attempt);
+    std::this_thread::sleep_for(espera.pausa);
+}
 
 }  // namespace
 
-int ProximoCodigo(Connection& connection, const std::string& chave) {
+int ProximoCodigo(Connection& connection, const std::string& chave, const EsperaContador& espera) {
     for (int attempt = 1;; ++attempt) {
         try {
             Rows r = connection.run(
@@ -31,8 +33,8 @@ int ProximoCodigo(Connection& connection, const std::string& chave) {
                            {chave, DateTime::now()});
             return 1;
         } catch (const DbError& e) {
-            if (retryable(e) && attempt < kAttempts && connection.connected()) {
-                std::this_thread::sleep_for(kPause);
+            if (retryable(e) && attempt < espera.tentativas && connection.connected()) {
+                esperar(espera, attempt);
                 continue;
             }
             connection.report(e);
@@ -41,7 +43,8 @@ int ProximoCodigo(Connection& connection, const std::string& chave) {
     }
 }
 
-std::string ProximaNumeracao(Connection& connection, const std::string& chave, int idUsuario) {
+std::string ProximaNumeracao(Connection& connection, const std::string& chave, int idUsuario,
+                             const EsperaContador& espera) {
     for (int attempt = 1;; ++attempt) {
         try {
             Rows r = connection.run("SELECT TP_AUTOMATICO, CD_NUMERACAO FROM SIS_NUMERACAO WHERE TX_TABELA = ?", {chave});
@@ -63,14 +66,14 @@ std::string ProximaNumeracao(Connection& connection, const std::string& chave, i
                 {next, idUsuario, DateTime::now(), chave, old});
             if (u.affected > 0) return next;
         } catch (const DbError& e) {
-            if (retryable(e) && attempt < kAttempts && connection.connected()) {
-                std::this_thread::sleep_for(kPause);
+            if (retryable(e) && attempt < espera.tentativas && connection.connected()) {
+                esperar(espera, attempt);
                 continue;
             }
             connection.report(e);
             return {};
         }
-        if (attempt >= kAttempts) return {};
+        if (attempt >= espera.tentativas) return {};
     }
 }
 

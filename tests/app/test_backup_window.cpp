@@ -41,23 +41,20 @@ std::vector<std::string> arquivos(const std::string& pasta) {
 // Answers the message boxes as they appear, in order, each with the button whose text contains
 // the next of botoes; their texts go to textos.
 void responder(QStringList botoes, QStringList* textos = nullptr) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, botoes, textos]() mutable {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        if (textos) textos->append(box->text());
-        const QString botao = botoes.takeFirst();
-        QAbstractButton* alvo = box->buttons().first();
-        for (QAbstractButton* b : box->buttons())
-            if (b->text().contains(botao)) alvo = b;
-        if (botoes.isEmpty()) {
-            timer->stop();
-            timer->deleteLater();
-        }
-        alvo->click();
-    });
-    timer->start();
+    apptest::sondar(
+        [botoes, textos]() mutable {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return false;
+            if (textos) textos->append(box->text());
+            const QString botao = botoes.takeFirst();
+            QAbstractButton* alvo = box->buttons().first();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().contains(botao)) alvo = b;
+            const bool fim = botoes.isEmpty();
+            alvo->click();
+            return fim;
+        },
+        "message box");
 }
 
 }  // namespace

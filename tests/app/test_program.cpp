@@ -1,6 +1,6 @@
 // The real program under Xvfb: start-up against a fresh database on the test server, access
 // dialog, main window. MARROWKITE_AUTOTESTE=1 presses OK on the access dialog and prints the
-// main window's caption and status once it is in use.
+// main window's caption and status once it is in use, or that the code was refused.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -72,6 +72,9 @@ private slots:
         program = QCoreApplication::applicationDirPath() + "/../marrowkite";
         QVERIFY2(QFile::exists(program), "build the marrowkite target first");
         xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+        // scripts/test (and so CI) sets MK_EXIGIR_XVFB=1: there the missing tool is a failure
+        if (xvfbRun.isEmpty() && qEnvironmentVariable("MK_EXIGIR_XVFB") == "1")
+            QFAIL("xvfb-run is not installed (scripts/setup installs it)");
         if (xvfbRun.isEmpty()) QSKIP("xvfb-run is not installed (scripts/setup installs it)");
     }
 
@@ -81,6 +84,8 @@ private slots:
         runProgram(db, kCodigo, run);
         if (QTest::currentTestFailed()) return;
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains("dialogo de acesso: OK\n"), qPrintable(run.out + run.err));
+        QVERIFY2(!run.out.contains("acesso recusado"), qPrintable(run.out));
         QVERIFY2(run.out.contains("janela principal: Tarvossa Marrowkite - NOME DA EMPRESA\n"),
                  qPrintable(run.out + run.err));
         QVERIFY2(run.out.contains("status: Dados: " + QString::fromStdString(db.connectionString()) + " ("),
@@ -92,7 +97,10 @@ private slots:
         Run run;
         runProgram(db, "73920462", run);
         if (QTest::currentTestFailed()) return;
-        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        // the dialog was shown and answered, and the code it held was refused
+        QVERIFY2(run.out.contains("dialogo de acesso: OK\n"), qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains("acesso recusado\n"), qPrintable(run.out + run.err));
         QVERIFY2(!run.out.contains("janela principal"), qPrintable(run.out));
     }
 };

@@ -1,70 +1,26 @@
 #!/usr/bin/env bash
 # End-to-end checks of marrowkite-cli on the private Firebird server:
-#   test_cli.sh path/to/marrowkite-cli path/to/schema.sql
+#   test_cli.sh path/to/marrowkite-cli path/to/schema.sql VERSION
 # Reads MK_FB_HOST, MK_FB_PASSWORD and MK_FB_DBDIR (scripts/firebird env).
 set -uo pipefail
 
 CLI=$(realpath "$1")
 SCHEMA=$(realpath "$2")
-: "${MK_FB_HOST:?MK_FB_HOST is not set (eval \"\$(scripts/firebird env)\")}"
-: "${MK_FB_PASSWORD:?MK_FB_PASSWORD is not set}"
-: "${MK_FB_DBDIR:?MK_FB_DBDIR is not set}"
-
-# Never the machine's clock, never the caller's settings.
-export MARROWKITE_NAO_AJUSTAR_RELOGIO=1
+VERSAO=$3   # the program's version, from the build
+source "$(dirname "$(realpath "$0")")/../support/cli_comum.sh"
+cli_banco geral
+# Never the caller's settings: these checks write their own marrowkite.conf and sistema.ini.
 unset MARROWKITE_DB_PASSWORD MARROWKITE_ADMIN_PASSWORD MARROWKITE_CODIGO_ACESSO_1 MARROWKITE_CODIGO_ACESSO_2 \
       MARROWKITE_CONF MARROWKITE_SENHA
-export ISC_USER=SYSDBA ISC_PASSWORD=$MK_FB_PASSWORD
-export LC_ALL=C.UTF-8
+rm -f "$WORK/sistema.ini"
+run() { run_cli "$@"; }   # the arguments as given: no system folder or access code added
 
-WORK=$(mktemp -d)
-DB=$MK_FB_DBDIR/mk_cli_$$_$RANDOM.fdb
-CONN=$MK_FB_HOST:$DB
-export MARROWKITE_SUITE_INI=$WORK/quintavelor.ini
-failures=0
-
-cleanup() {
-    echo "DROP DATABASE;" | isql-fb -q "$CONN" >/dev/null 2>&1
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-sql() {   # runs statements given in Windows-1252 on the test database
-    printf '%s\nCOMMIT;\n' "$1" > "$WORK/stmt.sql"   # from a file: bytes are passed as they are
-    isql-fb -q -s 1 -ch WIN1252 "$CONN" -i "$WORK/stmt.sql" >/dev/null 2>&1
-}
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# run NAME EXPECTED_STATUS ARGS... : runs the CLI in $WORK with stdin from /dev/null (or $STDIN)
-run() {
-    local name=$1 expected=$2; shift 2
-    ( cd "$WORK" && "$CLI" "$@" <"${STDIN:-/dev/null}" >"$WORK/out" 2>"$WORK/err" )
-    status=$?
-    if [ "$expected" = "nonzero" ]; then
-        if [ "$status" -eq 0 ] || [ "$status" -ge 128 ]; then fail "$name: status $status, expected an error status"; fi
-    elif [ "$status" -ne "$expected" ]; then
-        fail "$name: status $status, expected $expected"
-        sed 's/^/    out: /' "$WORK/out"; sed 's/^/    err: /' "$WORK/err"
-    fi
-}
-has() {   # has NAME FILE TEXT
-    grep -qF -- "$3" "$WORK/$2" || { fail "$1: '$3' missing from $2"; sed "s/^/    $2: /" "$WORK/$2"; }
-}
-hasnt() {
-    ! grep -qF -- "$3" "$WORK/$2" || fail "$1: '$3' must not appear in $2"
-}
-empty() { [ ! -s "$WORK/$2" ] || { fail "$1: $2 should be empty"; sed "s/^/    $2: /" "$WORK/$2"; }; }
-
-printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' DEFAULT CHARACTER SET WIN1252;\n" "$CONN" | isql-fb -q >/dev/null ||
-    { echo "cannot create the test database"; exit 1; }
-isql-fb -q -s 1 -ch WIN1252 "$CONN" -i "$SCHEMA" >/dev/null 2>&1
 ini() { printf '%s' "$1" > "$WORK/sistema.ini"; }
 BASE="[Dados]"$'\r\n'"Dir=$CONN"$'\r\n'"[Bancos]"$'\r\n'"DirABC=$MK_FB_HOST:$MK_FB_DBDIR/nao_existe_$$.fdb"$'\r\n'"[Sistema]"$'\r\n'"AjustarDataHora=0"$'\r\n'
 
 # --- configurar: values never shown, file private, codes hashed
-run "configurar without terminal" nonzero --dir "$WORK" configurar
-has "configurar without terminal" err "informe os valores por opções"
+run "configurar without terminal" 1 --dir "$WORK" configurar
+contains "configurar without terminal" err "informe os valores por opções"
 printf '%s\n' "$MK_FB_PASSWORD" 24681357 'Segund0-Codigo' > "$WORK/stdin"
 printf '%s\n' 'Adm1n;x' > "$WORK/admin"
 STDIN=$WORK/stdin run "configurar" 0 --dir "$WORK" configurar --senha-banco - --senha-administrador "@$WORK/admin" \
@@ -72,27 +28,27 @@ STDIN=$WORK/stdin run "configurar" 0 --dir "$WORK" configurar --senha-banco - --
 for secret in "$MK_FB_PASSWORD" 'Adm1n;x' 24681357 'Segund0-Codigo'; do
     hasnt "configurar" out "$secret"; hasnt "configurar" err "$secret"
 done
-has "configurar" out "marrowkite.conf"
+contains "configurar" out "marrowkite.conf"
 [ "$(stat -c %a "$WORK/marrowkite.conf")" = 600 ] || fail "configurar: mode $(stat -c %a "$WORK/marrowkite.conf")"
 ! grep -qF 24681357 "$WORK/marrowkite.conf" || fail "configurar: access code 1 stored in clear"
 ! grep -qF 'Segund0-Codigo' "$WORK/marrowkite.conf" || fail "configurar: access code 2 stored in clear"
 grep -qF 'pbkdf2-sha256$600000$' "$WORK/marrowkite.conf" || fail "configurar: access codes not hashed with 600000 iterations"
 printf '1234\n' > "$WORK/curto"
-STDIN=$WORK/curto run "configurar bad code" nonzero --dir "$WORK" configurar --codigo-acesso-1 -
-has "configurar bad code" err "8 dígitos"
+STDIN=$WORK/curto run "configurar bad code" 1 --dir "$WORK" configurar --codigo-acesso-1 -
+contains "configurar bad code" err "8 dígitos"
 printf '123456789012345678901\n' > "$WORK/longa"
-run "configurar long admin password" nonzero --dir "$WORK" configurar --senha-administrador "@$WORK/longa"
-has "configurar long admin password" err "20 caracteres"
-run "configurar unreadable file" nonzero --dir "$WORK" configurar --senha-banco "@$WORK/nao-existe"
-has "configurar unreadable file" err "Não foi possível ler o valor de --senha-banco"
+run "configurar long admin password" 1 --dir "$WORK" configurar --senha-administrador "@$WORK/longa"
+contains "configurar long admin password" err "20 caracteres"
+run "configurar unreadable file" 1 --dir "$WORK" configurar --senha-banco "@$WORK/nao-existe"
+contains "configurar unreadable file" err "Não foi possível ler o valor de --senha-banco"
 
 # --- secrets written on the command line itself (seen by everyone in ps) are refused, nothing changed
 cp "$WORK/marrowkite.conf" "$WORK/conf.antes"
 while IFS='|' read -r name expected args; do
     read -ra argv <<<"$args"
     run "literal $name" "$expected" --dir "$WORK" "${argv[@]}"
-    has "literal $name" err "Por segurança"
-    has "literal $name" err "@ARQUIVO"
+    contains "literal $name" err "Por segurança"
+    contains "literal $name" err "@ARQUIVO"
     hasnt "literal $name" err "Segredo-9"
     empty "literal $name" out
     cmp -s "$WORK/conf.antes" "$WORK/marrowkite.conf" || fail "literal $name: the settings file changed"
@@ -107,100 +63,102 @@ global senha with =|2|--senha=Segredo-9 info
 CASOS
 
 # --- without sistema.ini: the configuration error, nothing created
-MARROWKITE_SENHA=24681357 run "no ini" nonzero --dir "$WORK" info
-has "no ini" err "Erro: Não foi encontrado o arquivo de configuração SISTEMA.INI."
-has "no ini" err "Por favor verifique o diretório do executável ou as propriedades do atalho."
+MARROWKITE_SENHA=24681357 run "no ini" 1 --dir "$WORK" info
+contains "no ini" err "Erro: Não foi encontrado o arquivo de configuração SISTEMA.INI."
+contains "no ini" err "Por favor verifique o diretório do executável ou as propriedades do atalho."
 empty "no ini" out
 [ ! -e "$WORK/sistema.ini" ] || fail "no ini: sistema.ini was created"
 
 # --- access code: refused unless exact
 ini "$BASE"
 run "no code" 1 --dir "$WORK" info
-has "no code" err "Código de acesso recusado."
+contains "no code" err "Código de acesso recusado."
 empty "no code" out
 printf 'segund0-codigo\n' > "$WORK/errado"
 printf 'Segund0-Codigo\n' > "$WORK/certo"
 STDIN=$WORK/errado run "wrong case" 1 --dir "$WORK" --senha - info
-has "wrong case" err "Código de acesso recusado."
+contains "wrong case" err "Código de acesso recusado."
 run "code 2" 0 --dir "$WORK" --senha "@$WORK/certo" info
-has "code 2" out "Dados: $CONN ()"
-has "code 2" out "Empresa: NOME DA EMPRESA"
+contains "code 2" out "Dados: $CONN ()"
+contains "code 2" out "Empresa: NOME DA EMPRESA"
 empty "code 2" err
 MARROWKITE_SENHA=24681357 run "code from the environment" 0 --dir "$WORK" info
 # The suite-wide "Senha" (Windows-1252 file) is the code of the access dialog.
 printf '[Sistema]\r\nSenha=24681357\r\n' > "$MARROWKITE_SUITE_INI"
 chmod 644 "$MARROWKITE_SUITE_INI"
 run "code from the suite-wide file" 0 --dir "$WORK" info
-has "code from the suite-wide file" out "Empresa: NOME DA EMPRESA"
-has "code from the suite-wide file" err "pode ser lido por todos os usuários do computador. Corrija com: chmod o-r"
+contains "code from the suite-wide file" out "Empresa: NOME DA EMPRESA"
+contains "code from the suite-wide file" err "pode ser lido por todos os usuários do computador. Corrija com: chmod o-r"
 chmod 640 "$MARROWKITE_SUITE_INI"
 run "suite-wide file kept private" 0 --dir "$WORK" info
 empty "suite-wide file kept private" err
 # The first start seeded the administrator with the configured password.
 echo "SELECT 'U=' || TX_USUARIO || '/' || TX_SENHA FROM SIS_USUARIOS;" | isql-fb -q -s 1 "$CONN" > "$WORK/usuarios" 2>&1
-has "first user" usuarios "U=MASTER/Adm1n;x"
+contains "first user" usuarios "U=MASTER/Adm1n;x"
 
 # --- output converted from Windows-1252
 sql $'UPDATE SIS_EMPRESA SET TX_NOME = \'JO\xc3O & CIA\';'
 run "utf-8 output" 0 --dir "$WORK" info
-has "utf-8 output" out "Empresa: JOÃO & CIA"
+contains "utf-8 output" out "Empresa: JOÃO & CIA"
 
 # --- version check
 sql "INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('2.81');"
-run "version 2.81" nonzero --dir "$WORK" info
-has "version 2.81" err "Aviso: A versão do banco de dados (2.81) é diferente da versão do programa (2.80.2.0). Por favor atualize o seu sistema."
+run "version 2.81" 1 --dir "$WORK" info
+contains "version 2.81" err "Aviso: A versão do banco de dados (2.81) é diferente da versão do programa ($VERSAO). Por favor atualize o seu sistema."
 empty "version 2.81" out
 sql "UPDATE SIS_VERSAO SET CD_VERSAO = '2.80';"
 run "version 2.80" 0 --dir "$WORK" info
-has "version 2.80" out "Dados: $CONN (2.80)"
+contains "version 2.80" out "Dados: $CONN (2.80)"
 
 # --- update in progress: only an upper-case S
 ini $'[Atualiza\xe7\xe3o]\r\nSitua\xe7\xe3o=S\r\n'"$BASE"
-run "updating" nonzero --dir "$WORK" info
-has "updating" err "Aviso: O Quintavelor está sendo atualizado no momento."
-has "updating" err "Por favor, aguarde alguns instantes para tentar novamente."
+run "updating" 1 --dir "$WORK" info
+contains "updating" err "Aviso: O Quintavelor está sendo atualizado no momento."
+contains "updating" err "Por favor, aguarde alguns instantes para tentar novamente."
 ini $'[Atualiza\xe7\xe3o]\r\nSitua\xe7\xe3o=s\r\n'"$BASE"
 run "updating lower case" 0 --dir "$WORK" info
 
 # --- database key of the first argument
 ini "$BASE"
-run "BD=ABC" nonzero BD=ABC --dir "$WORK" info
-has "BD=ABC" err "Ocorreu uma inconsistência ao realizar esta operação."
-run "BD=XYZ" nonzero BD=XYZ --dir "$WORK" info
-has "BD=XYZ" err "Não foi encontrado o arquivo de configuração SISTEMA.INI."
+run "BD=ABC" 1 BD=ABC --dir "$WORK" info
+contains "BD=ABC" err "Ocorreu uma inconsistência ao realizar esta operação."
+run "BD=XYZ" 1 BD=XYZ --dir "$WORK" info
+contains "BD=XYZ" err "Não foi encontrado o arquivo de configuração SISTEMA.INI."
 run "bd=ABC" 0 bd=ABC --dir "$WORK" info
-has "bd=ABC" out "Dados: $CONN (2.80)"
+contains "bd=ABC" out "Dados: $CONN (2.80)"
 
 # --- unreachable database and wrong password: a message and an error status, never a crash
 ini "[Dados]"$'\r\n'"Dir=127.0.0.1/1:/nada.fdb"$'\r\n'
 # A wrong code is refused before the start-up: no connection is tried, nothing is logged.
 rm -rf "$WORK/log"
 MARROWKITE_SENHA=errado run "wrong code first" 1 --dir "$WORK" info
-has "wrong code first" err "Código de acesso recusado."
+contains "wrong code first" err "Código de acesso recusado."
 hasnt "wrong code first" err "conectar"
 [ ! -e "$WORK/log" ] || fail "wrong code first: the start-up ran (error log written)"
-run "unreachable" nonzero --dir "$WORK" info
-has "unreachable" err "Não foi possível conectar ao banco:127.0.0.1/1:/nada.fdb"
-has "unreachable" err "Por favor, contacte o administrador da rede."
+run "unreachable" 1 --dir "$WORK" info
+contains "unreachable" err "Não foi possível conectar ao banco:127.0.0.1/1:/nada.fdb"
+contains "unreachable" err "Por favor, contacte o administrador da rede."
 [ -n "$(ls "$WORK"/log/log_*.txt 2>/dev/null)" ] || fail "unreachable: no error log"
 ini "$BASE"
-MARROWKITE_DB_PASSWORD=errada run "wrong password" nonzero --dir "$WORK" info
-has "wrong password" err "Ocorreu uma inconsistência ao realizar esta operação."
-! grep -qF -- "$MK_FB_PASSWORD" "$WORK"/log/*.txt || fail "the database password reached the error log"
+MARROWKITE_DB_PASSWORD=errada run "wrong password" 1 --dir "$WORK" info
+contains "wrong password" err "Ocorreu uma inconsistência ao realizar esta operação."
+LOGS=$(ls "$WORK"/log/log_*.txt 2>/dev/null)
+[ -n "$LOGS" ] || fail "wrong password: no error log"
+[ -z "$LOGS" ] || ! grep -qF -- "$MK_FB_PASSWORD" $LOGS || fail "the database password reached the error log"
 
 # --- settings file open to others
 chmod 644 "$WORK/marrowkite.conf"
-run "settings open to others" nonzero --dir "$WORK" info
-has "settings open to others" err "chmod 600"
+run "settings open to others" 1 --dir "$WORK" info
+contains "settings open to others" err "chmod 600"
 hasnt "settings open to others" err "$MK_FB_PASSWORD"
 chmod 600 "$WORK/marrowkite.conf"
 
 # --- command line
 run "unknown command" 2 --dir "$WORK" nada
-has "unknown command" err "Comando desconhecido: nada"
+contains "unknown command" err "Comando desconhecido: nada"
 run "help" 0 --ajuda
-has "help" out "configurar"
-has "help" out "info"
+contains "help" out "configurar"
+contains "help" out "info"
 # The descriptions start in one column: every command line has its name, then blanks up to it.
 col=$(awk '/^Comandos:/ { c = 1; next } c && match($0, /^  [a-z0-9-]+ +/) { print RLENGTH }' "$WORK/out" | sort -u)
 [ "$(printf '%s\n' "$col" | wc -l)" = 1 ] || fail "help: the descriptions do not start in one column ($(echo $col))"

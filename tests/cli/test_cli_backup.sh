@@ -66,8 +66,8 @@ equal "--backup then the command" "$(valor_em "$CONN" "SELECT COUNT(*) FROM CAB_
 EMB=$WORK/embutido
 mkdir -p "$EMB"
 printf "SET SQL DIALECT 1;\nCREATE DATABASE '%s' USER 'SYSDBA' DEFAULT CHARACTER SET WIN1252;\n" "$EMB/base.fdb" |
-    isql-fb -q >/dev/null || fail "cannot create the embedded database"
-isql-fb -q -s 1 -ch WIN1252 "$EMB/base.fdb" -i "$SCHEMA" >/dev/null 2>&1
+    isql-fb -q >"$WORK/isql.out" 2>&1 || abort "create the embedded database" "$WORK/isql.out"
+isql_script "load the schema into the embedded database" "$EMB/base.fdb" "$SCHEMA"
 sql_em "$EMB/base.fdb" "INSERT INTO CAB_PLANOS (ID_PLANO, TP_INSTALACAO) VALUES (7, 'C');"
 printf '[Dados]\r\nDir=%s\r\n[Sistema]\r\nAjustarDataHora=0\r\n' "$EMB/base.fdb" > "$EMB/sistema.ini"
 run_em "embedded backup" 0 "$EMB" backup
@@ -77,7 +77,7 @@ equal "embedded restored" "$(valor_em "$EMB/restaurado.fdb" 'SELECT ID_PLANO FRO
 
 # --- verificar-convenio (no database)
 "$BENCH" gerar "$WORK/entrega" 8 2 --semente 1 >/dev/null && "$BENCH" converter "$WORK/entrega/ES0011701NM.001" >/dev/null ||
-    fail "cannot write the delivery"
+    abort "write the delivery"
 MESTRE=$WORK/entrega/ES12345678000195210011701N01M.001
 run_em "clean delivery" 0 "$WORK" verificar-convenio "$MESTRE"
 contains "clean delivery" out "Nenhum problema encontrado (8 documentos, 16 itens)."

@@ -19,16 +19,19 @@ protected:
     static void SetUpTestSuite() { db_ = std::make_unique<mk::test::TestDatabase>(); }
     static void TearDownTestSuite() { db_.reset(); }
 
-    void SetUp() override
+    void SetUp() override { usarBanco(*db_); }
+
+    // Start-up and the checks work on this database from now on.
+    void usarBanco(const mk::test::TestDatabase& db)
     {
-        conn_ = db_->connect();
+        conn_ = db.connect();
         for (const char* t : {"STR_PRODUTOS", "STR_TIPOS", "STR_SERIES", "STR_CONFIGURACAO", "STR_VENDAS",
                               "STR_PONTOSVENDA", "SCH_CONFIGURACAO", "SIS_CODIGOS"})
             conn_->run(std::string("DELETE FROM ") + t);
         std::ofstream(dir_.path() + "sistema.ini", std::ios::binary)
-            << "[Dados]\r\nDir=" << db_->connectionString() << "\r\n[Sistema]\r\nAjustarDataHora=0\r\n";
+            << "[Dados]\r\nDir=" << db.connectionString() << "\r\n[Sistema]\r\nAjustarDataHora=0\r\n";
         mk::Settings s;
-        s.set(mk::Settings::kSenhaBanco, db_->password());
+        s.set(mk::Settings::kSenhaBanco, db.password());
         s.set(mk::Settings::kSenhaAdministrador, "adm");
         s.save(dir_.path() + "marrowkite.conf");
     }
@@ -52,6 +55,7 @@ protected:
     mk::Value valor(const std::string& sql) { return conn_->selectValue(sql); }
 
     static std::unique_ptr<mk::test::TestDatabase> db_;
+    std::unique_ptr<mk::test::TestDatabase> proprio_;   // a test that changes the tables themselves
     mk::test::TempDir dir_;
     std::unique_ptr<mk::Connection> conn_;
     mk::test::RecordingFrontEnd fe;
@@ -161,7 +165,7 @@ TEST_F(StartupTest, FailuresOfTheStoreCorrectionsPassSilently)
     EXPECT_EQ(valor("SELECT ID_CODIGO FROM SIS_CODIGOS WHERE TX_TABELA = 'STR_ESTOQUE'").asInteger(), 3);
     EXPECT_EQ(valor("SELECT ID_CODIGO FROM SIS_CODIGOS WHERE TX_TABELA = 'STR_ESTOQUES'").asInteger(), 8);
     EXPECT_EQ(contar("SCH_CONFIGURACAO"), 1);   // the start went on
-    EXPECT_EQ(mk::test::readFile(mk::errorLogPath(dir_.path(), mk::DateTime::now())), "");
+    EXPECT_EQ(mk::test::errorLogs(dir_.path()), "");
 }
 
 TEST_F(StartupTest, SchoolConfigurationRow)
@@ -190,6 +194,8 @@ TEST_F(StartupTest, SchoolConfigurationRow)
 // A suite database without the columns that start-up does not need still starts.
 TEST_F(StartupTest, OptionalColumnsMayBeMissing)
 {
+    proprio_ = std::make_unique<mk::test::TestDatabase>();   // the suite's database keeps its columns
+    usarBanco(*proprio_);
     for (const char* ddl : {"ALTER TABLE SCH_CONFIGURACAO DROP TX_NACIONALIDADE",
                             "ALTER TABLE SCH_CONFIGURACAO DROP TX_NATURALIDADE",
                             "ALTER TABLE SIS_GRUPOS_ACESSOS DROP TP_ACESSO",

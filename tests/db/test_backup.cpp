@@ -3,11 +3,15 @@
 // leaves no file in the folder.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
 #include "db/Backup.h"
+#include "support/LinkProxy.h"
 #include "support/TestDatabase.h"
 #include "support/Umask.h"
 #include "util/Text.h"
@@ -228,6 +232,112 @@ TEST(Backup, FailuresLeaveNoFileAndSayWhy)
                                        dir.path() + "b", {}, DateTime::now()),
                  DbError);
     EXPECT_TRUE(arquivos(dir.path() + "b").empty());
+}
+
+// A limit on the size of the files this process writes (writes past it fail with EFBIG instead
+// of raising SIGXFSZ), restored at the end.
+class LimiteArquivo {
+public:
+    explicit LimiteArquivo(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &antes_);
+        sinal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = antes_;
+        r.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~LimiteArquivo()
+    {
+        setrlimit(RLIMIT_FSIZE, &antes_);
+        std::signal(SIGXFSZ, sinal_);
+    }
+
+private:
+    rlimit antes_{};
+    void (*sinal_)(int) = nullptr;
+};
+
+// What a failed backup threw; fails the test when it did not fail that way.
+template <class E>
+std::string falha(const std::function<void()>& backup)
+{
+    try {
+        backup();
+        ADD_FAILURE() << "the backup did not fail";
+    } catch (const E& e) {
+        return win1252ToUtf8(e.what());
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "unexpected error: " << win1252ToUtf8(e.what());
+    }
+    return {};
+}
+
+TEST(Backup, WriteFailureInTheMiddleOfTheStreamLeavesNoFile)
+{
+    test::TestDatabase db;
+    test::TempDir dir;
+    const DateTime quando = DateTime::ofDate(2026, 3, 9, 12);
+    const std::string destino = dir.path() + "b/" + BackupBanco::nomeArquivo(db.connectionString(), quando);
+    int relatos = 0;
+    std::string erro;
+    {
+        LimiteArquivo limite(16 * 1024);   // the schema alone is larger
+        erro = falha<FileError>([&] {
+            BackupBanco::executar({db.connectionString(), "SYSDBA", db.password()}, dir.path() + "b",
+                                  [&](const ProgressoBackup&) { return ++relatos > 0; }, quando);
+        });
+    }
+    EXPECT_EQ(erro.rfind("Não foi possível gravar o backup em " + destino + ": ", 0), 0u) << erro;
+    EXPECT_GT(relatos, 0);   // it failed while data was arriving
+    EXPECT_TRUE(arquivos(dir.path() + "b").empty());
+}
+
+TEST(Backup, LinkLostAfterTheStreamStartedLeavesNoFile)
+{
+    test::TestDatabase db;
+    test::TempDir dir;
+    const auto barra = db.settings().host.find('/');
+    test::LinkProxy link(db.settings().host.substr(0, barra),
+                         barra == std::string::npos ? 3050 : std::stoi(db.settings().host.substr(barra + 1)));
+    link.start();
+    bool cortado = false;
+    falha<DbError>([&] {
+        BackupBanco::executar({link.host() + ":" + db.path(), "SYSDBA", db.password()}, dir.path() + "b",
+                              [&](const ProgressoBackup& p) {
+                                  if (p.feitas >= 1 && !cortado) {   // a table's data has come
+                                      cortado = true;
+                                      link.cut();
+                                  }
+                                  return true;
+                              },
+                              DateTime::ofDate(2026, 3, 9, 12));
+    });
+    EXPECT_TRUE(cortado);
+    EXPECT_TRUE(arquivos(dir.path() + "b").empty());
+}
+
+TEST(Backup, RenameFailureAtTheEndLeavesNoFile)
+{
+    test::TestDatabase db;
+    test::TempDir dir;
+    const DateTime quando = DateTime::ofDate(2026, 3, 9, 12);
+    const std::string nome = BackupBanco::nomeArquivo(db.connectionString(), quando);
+    // A folder, not empty, where the file is to go: the final rename cannot replace it.
+    fs::create_directories(dir.path() + nome);
+    std::ofstream(dir.path() + nome + "/dentro") << "x";
+    bool dados = false;
+    const std::string erro = falha<FileError>([&] {
+        BackupBanco::executar({db.connectionString(), "SYSDBA", db.password()}, dir.path(),
+                              [&](const ProgressoBackup& p) {
+                                  dados = dados || p.feitas > 0;
+                                  return true;
+                              },
+                              quando);
+    });
+    EXPECT_TRUE(dados);   // the whole stream had come
+    EXPECT_EQ(erro.rfind("Não foi possível gravar o backup em " + dir.path() + nome + ": ", 0), 0u) << erro;
+    EXPECT_EQ(arquivos(dir.path()), std::vector<std::string>{nome});
+    EXPECT_EQ(arquivos(dir.path() + nome), std::vector<std::string>{"dentro"});
 }
 
 TEST(Backup, NamesAndServices)

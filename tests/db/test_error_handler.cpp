@@ -222,9 +222,10 @@ protected:
         v.Modulo = "MARROWKITE";
         v.Formulario = "frmTeste";
         v.VersaoPrograma = "2.80.2.0";
-        fe.log = [&] { return mk::test::readFile(errorLogPath(v.DirSistema, DateTime::now())); };
+        fe.log = [&] { return mk::test::readFile(errorLogPath(v.DirSistema, logClock())); };
         std::filesystem::remove_all(v.DirSistema + "log");
         Session s(v, fe);
+        s.errorHandler().clock = logClock;
         Outcome o;
         try {
             if (connectFirst) {
@@ -271,31 +272,87 @@ TEST_F(HandlerTest, DuplicateKeyShowsMessageAndGoesOn) {
     EXPECT_NE(o.log.find("STATEMENT:\r\nINSERT INTO T_PAI (ID, TX) VALUES (1, 'dois')\r\n"), std::string::npos);
 }
 
-TEST_F(HandlerTest, DuplicateKeyOnDatasetPostDropsTheRowAndGoesOn) {
-    Outcome o = provoke(database().connectionString(), [&](Session& s) {
-        Dataset& q = s.qryConsulta();
-        q.setSql("SELECT ID, TX FROM T_PAI ORDER BY ID");
-        ASSERT_TRUE(q.open());
-        const int before = q.recordCount();
-        q.append();
-        q["ID"] = 1;
-        q["TX"] = "outro";
-        EXPECT_FALSE(q.post());
-        EXPECT_EQ(q.state(), DatasetState::Browse);
-        EXPECT_EQ(q.recordCount(), before);
-    });
-    expectOneBox(o, BoxKind::Plain, W("Não é possível confirmar um registro duplicado. Clique OK para continuar"), false,
-                 335544665);
-}
-
-TEST_F(HandlerTest, ForeignKeyViolationGoesOn) {
-    Outcome o = provoke(database().connectionString(), [&](Session& s) {
-        s.qryConsulta().setSql("INSERT INTO T_FILHO (ID, ID_PAI) VALUES (1, 99)");
-        s.qryConsulta().execute();
-    });
-    expectOneBox(o, BoxKind::Plain,
-                 W("Houve uma violação de integridade no sistema. Não é possível realizar esta operação."), false,
-                 335544466);
+// Each error provoked on the server: one box with its message, logged before it is shown, then
+// the failed call returns (the action goes on) or the program ends at once.
+TEST_F(HandlerTest, EachErrorGivesItsBoxThenGoesOnOrEnds) {
+    const std::string servidor = database().settings().host;
+    struct Caso {
+        const char* nome;
+        std::string banco;          // the session's database string
+        bool connectFirst;
+        std::function<void(Session&)> action;
+        BoxKind kind;
+        std::string message;
+        bool ends;
+        long code;
+        std::string notInLog;       // must not be logged
+    };
+    auto connectWith = [](const std::string& senha) { return [senha](Session& s) { s.connect(senha); }; };
+    const std::string banco = database().connectionString();
+    const std::string portaFechada = "127.0.0.1/3099:" + database().path();
+    const std::vector<Caso> casos = {
+        {"duplicate key on a dataset post drops the row", banco, true,
+         [](Session& s) {
+             Dataset& q = s.qryConsulta();
+             q.setSql("SELECT ID, TX FROM T_PAI ORDER BY ID");
+             ASSERT_TRUE(q.open());
+             const int before = q.recordCount();
+             q.append();
+             q["ID"] = 1;
+             q["TX"] = "outro";
+             EXPECT_FALSE(q.post());
+             EXPECT_EQ(q.state(), DatasetState::Browse);
+             EXPECT_EQ(q.recordCount(), before);
+         },
+         BoxKind::Plain, W("Não é possível confirmar um registro duplicado. Clique OK para continuar"), false, 335544665,
+         ""},
+        {"foreign key violation", banco, true,
+         [](Session& s) {
+             s.qryConsulta().setSql("INSERT INTO T_FILHO (ID, ID_PAI) VALUES (1, 99)");
+             s.qryConsulta().execute();
+         },
+         BoxKind::Plain, W("Houve uma violação de integridade no sistema. Não é possível realizar esta operação."),
+         false, 335544466, ""},
+        {"syntax error", banco, true,
+         [](Session& s) {
+             s.qryConsulta().setSql("SELEC * FROM T_PAI");
+             s.qryConsulta().open();
+         },
+         BoxKind::Error, kGeneric, true, 335544569, ""},
+        {"missing column", banco, true,
+         [](Session& s) {
+             s.qryConsulta().setSql("UPDATE T_PAI SET NAO_EXISTE = 1");
+             s.qryConsulta().execute();
+         },
+         BoxKind::Error, kGeneric, true, 335544569, ""},
+        {"unreachable port: the connection string", portaFechada, false, connectWith(database().password()),
+         BoxKind::Plain, W("Não foi possível conectar ao banco:") + portaFechada + "\r\r" + kRede, true, 335544721,
+         "STATEMENT:"},
+        {"unknown host: the IP message", "servidor-inexistente.invalid:" + database().path(), false,
+         connectWith(database().password()), BoxKind::Plain,
+         W("O endereço IP do servidor especificado no arquivo INI não foi encontrado.") + "\r\r" + kRede, true,
+         335544721, ""},
+        {"wrong password", banco, false, connectWith("senha-errada"), BoxKind::Error, kGeneric, true, 335544472,
+         "senha-errada"},
+        {"missing database file", servidor + ":" + database().settings().dbdir + "/nao_existe_mk.fdb", false,
+         connectWith(database().password()), BoxKind::Error, kGeneric, true, 335544344, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        bool continued = false;
+        Outcome o = provoke(
+            c.banco,
+            [&](Session& s) {
+                c.action(s);
+                continued = true;
+            },
+            c.connectFirst);
+        EXPECT_EQ(continued, !c.ends);
+        expectOneBox(o, c.kind, c.message, c.ends, c.code);
+        if (!c.notInLog.empty()) {
+            EXPECT_EQ(o.log.find(c.notInLog), std::string::npos);
+        }
+    }
 }
 
 TEST_F(HandlerTest, RowLockedByAnotherConnectionGoesOn) {
@@ -315,52 +372,6 @@ TEST_F(HandlerTest, RowLockedByAnotherConnectionGoesOn) {
     expectOneBox(o, BoxKind::Plain, W("Este registro está em uso por outro usuário. Clique OK para continuar"), false,
                  335544336);
     EXPECT_NE(o.log.find("update conflicts with concurrent update"), std::string::npos);
-}
-
-TEST_F(HandlerTest, SyntaxErrorEndsTheProgram) {
-    bool after = false;
-    Outcome o = provoke(database().connectionString(), [&](Session& s) {
-        s.qryConsulta().setSql("SELEC * FROM T_PAI");
-        s.qryConsulta().open();
-        after = true;
-    });
-    EXPECT_FALSE(after);
-    expectOneBox(o, BoxKind::Error, kGeneric, true, 335544569);
-}
-
-TEST_F(HandlerTest, MissingColumnEndsTheProgram) {
-    Outcome o = provoke(database().connectionString(), [&](Session& s) {
-        s.qryConsulta().setSql("UPDATE T_PAI SET NAO_EXISTE = 1");
-        s.qryConsulta().execute();
-    });
-    expectOneBox(o, BoxKind::Error, kGeneric, true, 335544569);
-}
-
-TEST_F(HandlerTest, UnreachablePortEndsWithTheConnectionString) {
-    const std::string banco = "127.0.0.1/3099:" + database().path();
-    Outcome o = provoke(banco, [&](Session& s) { s.connect(database().password()); }, false);
-    expectOneBox(o, BoxKind::Plain, W("Não foi possível conectar ao banco:") + banco + "\r\r" + kRede, true, 335544721);
-    EXPECT_EQ(o.log.find("STATEMENT:"), std::string::npos);
-}
-
-TEST_F(HandlerTest, UnknownHostEndsWithTheIpMessage) {
-    Outcome o = provoke("servidor-inexistente.invalid:" + database().path(),
-                        [&](Session& s) { s.connect(database().password()); }, false);
-    expectOneBox(o, BoxKind::Plain,
-                 W("O endereço IP do servidor especificado no arquivo INI não foi encontrado.") + "\r\r" + kRede, true,
-                 335544721);
-}
-
-TEST_F(HandlerTest, WrongPasswordEndsWithTheGenericMessage) {
-    Outcome o = provoke(database().connectionString(), [&](Session& s) { s.connect("senha-errada"); }, false);
-    expectOneBox(o, BoxKind::Error, kGeneric, true, 335544472);
-    EXPECT_EQ(o.log.find("senha-errada"), std::string::npos);
-}
-
-TEST_F(HandlerTest, MissingDatabaseFileEndsWithTheGenericMessage) {
-    Outcome o = provoke(database().settings().host + ":" + database().settings().dbdir + "/nao_existe_mk.fdb",
-                        [&](Session& s) { s.connect(database().password()); }, false);
-    expectOneBox(o, BoxKind::Error, kGeneric, true, 335544344);
 }
 
 // ---------------------------------------------------------------- lost connection
@@ -387,10 +398,11 @@ protected:
         fe.answers.push_back(reconnect);
         std::string logAtQuestion;
         fe.onAsk = [&] {
-            logAtQuestion = mk::test::readFile(errorLogPath(v.DirSistema, DateTime::now()));
+            logAtQuestion = mk::test::readFile(errorLogPath(v.DirSistema, logClock()));
             link.start();   // the server is back when the user answers
         };
         Session s(v, fe);
+        s.errorHandler().clock = logClock;
         int connects = 0;
         s.afterConnect = [&] { ++connects; };
         ASSERT_TRUE(s.connect(settings.password));

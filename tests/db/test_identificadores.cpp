@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include "db/Identificadores.h"
 #include "support/TestDatabase.h"
@@ -27,19 +29,63 @@ protected:
                           "WHERE TX_TABELA = ?",
                           {key});
     }
-    // Another program holds an uncommitted change for a while, then commits it.
-    void holdThenCommit(const std::string& sql, const Params& p, std::thread& t, std::atomic<bool>& ready) {
-        t = std::thread([this, sql, p, &ready] {
-            auto c = database().connect();
-            c->startTransaction();
-            c->run(sql, p);
-            ready = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            c->commit();
-        });
-        while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     std::unique_ptr<Connection> other;
+};
+
+// Another program holds an uncommitted change of a counter row until the call under test has met
+// the lock and waited for it (espera() counts the waits and lets the holder commit).
+class Holder {
+public:
+    Holder(const mk::test::TestDatabase& db, const std::string& sql, const Params& p)
+        : thread_([this, &db, sql, p] {
+              std::unique_ptr<Connection> c;
+              try {
+                  c = db.connect();
+                  c->startTransaction();
+                  c->run(sql, p);
+              } catch (const std::exception& e) {
+                  error_ = e.what();
+                  c.reset();
+              }
+              std::unique_lock l(m_);
+              held_ = true;
+              cv_.notify_all();
+              cv_.wait_for(l, std::chrono::seconds(20), [this] { return released_; });
+              l.unlock();
+              if (c) c->commit();
+          }) {
+        std::unique_lock l(m_);
+        cv_.wait(l, [this] { return held_; });
+    }
+    ~Holder() { join(); }
+    void join() {
+        release();
+        if (thread_.joinable()) thread_.join();
+    }
+    EsperaContador espera() {
+        EsperaContador e;
+        e.tentativas = 2000;   // ample: the holder commits at the first wait
+        e.pausa = std::chrono::milliseconds(5);
+        e.aoEsperar = [this](int) {
+            ++waits;
+            release();
+        };
+        return e;
+    }
+    const std::string& error() const { return error_; }
+    std::atomic<int> waits{0};
+
+private:
+    void release() {
+        std::lock_guard l(m_);
+        released_ = true;
+        cv_.notify_all();
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool held_ = false, released_ = false;
+    std::string error_;
+    std::thread thread_;
 };
 
 TEST_F(IdentificadoresTest, ProximoCodigoCountsFromOnePerKey) {
@@ -119,34 +165,44 @@ TEST_F(IdentificadoresTest, TwoProgramsInterleavingNeverShareAValue) {
 }
 
 TEST_F(IdentificadoresTest, FirstRowCreatedByAnotherProgramAtTheSameTime) {
-    std::thread t;
-    std::atomic<bool> ready{false};
-    // the other program has created the counter and not committed yet
-    holdThenCommit("INSERT INTO SIS_CODIGOS (TX_TABELA, ID_CODIGO) VALUES (?, 1)", {"PC_CORRIDA"}, t, ready);
-    EXPECT_EQ(session->ProximoCodigo("PC_CORRIDA"), 2);
-    t.join();
-    EXPECT_EQ(codigo("PC_CORRIDA").asInteger(), 2);
-
-    std::atomic<bool> ready2{false};
-    holdThenCommit("INSERT INTO SIS_NUMERACAO (TX_TABELA, CD_NUMERACAO, TP_AUTOMATICO) VALUES (?, '00001', 'S')",
-                   {"NUM_CORRIDA"}, t, ready2);
-    EXPECT_EQ(session->ProximaNumeracao("NUM_CORRIDA"), "00002");
-    t.join();
+    {
+        // the other program has created the counter and not committed yet
+        Holder h(database(), "INSERT INTO SIS_CODIGOS (TX_TABELA, ID_CODIGO) VALUES (?, 1)", {"PC_CORRIDA"});
+        ASSERT_EQ(h.error(), "");
+        EXPECT_EQ(ProximoCodigo(session->connection(), "PC_CORRIDA", h.espera()), 2);
+        h.join();
+        EXPECT_GE(h.waits, 1);
+        EXPECT_EQ(codigo("PC_CORRIDA").asInteger(), 2);
+    }
+    {
+        Holder h(database(),
+                 "INSERT INTO SIS_NUMERACAO (TX_TABELA, CD_NUMERACAO, TP_AUTOMATICO) VALUES (?, '00001', 'S')",
+                 {"NUM_CORRIDA"});
+        ASSERT_EQ(h.error(), "");
+        EXPECT_EQ(ProximaNumeracao(session->connection(), "NUM_CORRIDA", 0, h.espera()), "00002");
+        h.join();
+        EXPECT_GE(h.waits, 1);
+    }
     EXPECT_TRUE(frontEnd.boxes.empty());
 }
 
 TEST_F(IdentificadoresTest, CounterHeldByAnotherProgramIsWaitedFor) {
     other->run("INSERT INTO SIS_CODIGOS (TX_TABELA, ID_CODIGO) VALUES ('PC_PRESA', 4)");
     other->run("INSERT INTO SIS_NUMERACAO (TX_TABELA, CD_NUMERACAO, TP_AUTOMATICO) VALUES ('NUM_PRESA', '00004', 'S')");
-    std::thread t;
-    std::atomic<bool> ready{false};
-    holdThenCommit("UPDATE SIS_CODIGOS SET ID_CODIGO = 5 WHERE TX_TABELA = ?", {"PC_PRESA"}, t, ready);
-    EXPECT_EQ(session->ProximoCodigo("PC_PRESA"), 6);
-    t.join();
-    std::atomic<bool> ready2{false};
-    holdThenCommit("UPDATE SIS_NUMERACAO SET CD_NUMERACAO = '00005' WHERE TX_TABELA = ?", {"NUM_PRESA"}, t, ready2);
-    EXPECT_EQ(session->ProximaNumeracao("NUM_PRESA"), "00006");
-    t.join();
+    {
+        Holder h(database(), "UPDATE SIS_CODIGOS SET ID_CODIGO = 5 WHERE TX_TABELA = ?", {"PC_PRESA"});
+        ASSERT_EQ(h.error(), "");
+        EXPECT_EQ(ProximoCodigo(session->connection(), "PC_PRESA", h.espera()), 6);
+        h.join();
+        EXPECT_GE(h.waits, 1);
+    }
+    {
+        Holder h(database(), "UPDATE SIS_NUMERACAO SET CD_NUMERACAO = '00005' WHERE TX_TABELA = ?", {"NUM_PRESA"});
+        ASSERT_EQ(h.error(), "");
+        EXPECT_EQ(ProximaNumeracao(session->connection(), "NUM_PRESA", 0, h.espera()), "00006");
+        h.join();
+        EXPECT_GE(h.waits, 1);
+    }
     EXPECT_TRUE(frontEnd.boxes.empty());
 }
 
@@ -156,8 +212,16 @@ TEST_F(IdentificadoresTest, CounterThatStaysLockedGoesToTheHandlerAndGivesNothin
     other->startTransaction();
     other->run("UPDATE SIS_CODIGOS SET ID_CODIGO = 40 WHERE TX_TABELA = 'PC_TRAVADA'");
     other->run("UPDATE SIS_NUMERACAO SET CD_NUMERACAO = '00040' WHERE TX_TABELA = 'NUM_TRAVADA'");
-    EXPECT_EQ(session->ProximoCodigo("PC_TRAVADA"), 0);
-    EXPECT_EQ(session->ProximaNumeracao("NUM_TRAVADA"), "");
+    // a short budget: three attempts, so two waits each before the handler gets the error
+    int waits = 0;
+    EsperaContador curta;
+    curta.tentativas = 3;
+    curta.pausa = std::chrono::milliseconds(1);
+    curta.aoEsperar = [&](int) { ++waits; };
+    EXPECT_EQ(ProximoCodigo(session->connection(), "PC_TRAVADA", curta), 0);
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(ProximaNumeracao(session->connection(), "NUM_TRAVADA", 0, curta), "");
+    EXPECT_EQ(waits, 4);
     other->rollback();
     ASSERT_EQ(frontEnd.boxes.size(), 2u);
     EXPECT_EQ(frontEnd.boxes[0].text, W("Este registro está em uso por outro usuário. Clique OK para continuar"));

@@ -77,7 +77,7 @@ TEST_F(SistemaTest, FreshDatabaseGetsItsFirstRowsOnce)
     conn_->run("INSERT INTO SIS_CODIGOS (TX_TABELA, ID_CODIGO) VALUES ('SIS_GRUPOS', 7)");
     ASSERT_EQ(iniciar(), std::nullopt);
     EXPECT_TRUE(fe.boxes.empty());
-    EXPECT_EQ(sistema->valores().VersaoPrograma, "2.80.2.0");
+    EXPECT_EQ(sistema->valores().VersaoPrograma, MARROWKITE_VERSION);
     EXPECT_EQ(sistema->valores().BancoDados, db_->connectionString());
 
     const mk::Rows g = linhas("SELECT ID_GRUPO, TX_DESCRICAO, ID_USUARIO, DT_ATUALIZACAO FROM SIS_GRUPOS");
@@ -242,7 +242,7 @@ TEST_F(SistemaTest, ReconnectionChecksTheVersionAgain)
     conn_->run("UPDATE SIS_VERSAO SET CD_VERSAO = '2.81'");
     EXPECT_THROW(sistema->sessao().reconnect(), mk::ProgramEnded);
     ASSERT_EQ(fe.boxes.size(), 1u);
-    EXPECT_EQ(fe.boxes[0].text, mk::TdtmSistema::mensagemVersao("2.81", "2.80.2.0"));
+    EXPECT_EQ(fe.boxes[0].text, mk::TdtmSistema::mensagemVersao("2.81", MARROWKITE_VERSION));
 }
 
 TEST_F(SistemaTest, ClockIsSetFromTheServerOnlyWhenConfigured)
@@ -294,7 +294,7 @@ TEST_F(SistemaTest, DatabaseThatCannotBeReachedEndsTheProgramWithAMessage)
         EXPECT_EQ(fe.boxes[0].text.rfind(c.inicioMensagem, 0), 0u) << mk::win1252ToUtf8(fe.boxes[0].text);
         EXPECT_EQ(fe.endings, std::vector<int>{1});
         // Logged before the message, with empty module, form and version.
-        const std::string log = mk::test::readFile(mk::errorLogPath(outro.path(), mk::DateTime::now()));
+        const std::string log = mk::test::errorLogs(outro.path());
         EXPECT_NE(log.find(W(" - Módulo:  - Formulário:  - Versão:  - Computador: ")), std::string::npos) << log;
         EXPECT_EQ(log.find(c.senha), std::string::npos);
     }

@@ -212,7 +212,7 @@ TEST(AppVerInfo, ProgramVersionStrings)
     const mk::TAppVerInfo v;
     EXPECT_EQ(v.CompanyName(), "Tarvossa");
     EXPECT_EQ(v.FileDescription(), "Ferramentas do Sistema");
-    EXPECT_EQ(v.FileVersion(), "2.80.2.0");
+    EXPECT_EQ(v.FileVersion(), MARROWKITE_VERSION);
     EXPECT_EQ(v.OriginalFilename(), "Tools");
     EXPECT_EQ(v.LegalCopyright(), "");
     EXPECT_EQ(v.Comments(), "");

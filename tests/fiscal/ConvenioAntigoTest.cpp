@@ -69,6 +69,166 @@ TEST(ConvenioAntigo, MasterLineFieldsByPosition) {
     EXPECT_EQ(m.AutenticacaoDigital, std::string(32, 'F'));
 }
 
+// A fixed-width line built by hand, field by field from the layout table: each field starts
+// where the previous one ended and has the width of its positions.
+class LinhaManual {
+public:
+    LinhaManual& campo(size_t inicio, size_t fim, const std::string& texto) {
+        EXPECT_EQ(inicio, l_.size() + 1) << "field " << inicio << "-" << fim;
+        EXPECT_EQ(texto.size(), fim - inicio + 1) << "field " << inicio << "-" << fim;
+        l_ += texto;
+        return *this;
+    }
+    const std::string& str() const { return l_; }
+
+private:
+    std::string l_;
+};
+std::string preencher(const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); }
+
+TEST(ConvenioAntigo, RecipientLineFieldsByPosition) {
+    const std::string l = LinhaManual()
+                              .campo(1, 14, "12345678000195")
+                              .campo(15, 28, "ISENTO        ")
+                              .campo(29, 63, preencher(W("José da Conceição"), 35))
+                              .campo(64, 108, preencher(W("Rua São João"), 45))
+                              .campo(109, 113, "00012")
+                              .campo(114, 128, preencher(W("Apto Ç"), 15))
+                              .campo(129, 136, "29055130")
+                              .campo(137, 151, preencher("Centro", 15))
+                              .campo(152, 181, preencher(W("Vitória"), 30))
+                              .campo(182, 183, "ES")
+                              .campo(184, 195, "002733221100")
+                              .campo(196, 207, "000123      ")
+                              .campo(208, 219, "2733445566  ")
+                              .campo(220, 221, "RJ")
+                              .campo(222, 226, "     ")
+                              .campo(227, 258, std::string(32, 'E'))
+                              .str();
+    ASSERT_EQ(l.size(), kTamanhoLinhaDestinatario);
+    DestinatarioAntigo d;
+    lerLinhaDestinatario(l, d);
+    EXPECT_EQ(d.CNPJCPF, "12345678000195");
+    EXPECT_EQ(d.IE, "ISENTO        ");
+    EXPECT_EQ(d.RazaoSocial, preencher(W("José da Conceição"), 35));
+    EXPECT_EQ(d.Logradouro, preencher(W("Rua São João"), 45));
+    EXPECT_EQ(d.Numero, 12);
+    EXPECT_EQ(d.Complemento, preencher(W("Apto Ç"), 15));
+    EXPECT_EQ(d.CEP, 29055130);
+    EXPECT_EQ(d.Bairro, preencher("Centro", 15));
+    EXPECT_EQ(d.Municipio, preencher(W("Vitória"), 30));
+    EXPECT_EQ(d.UF, "ES");
+    EXPECT_EQ(d.TelefoneContato, "2733221100");
+    EXPECT_EQ(d.CodigoAssinante, "000123      ");
+    EXPECT_EQ(d.TerminalTelefonico, "2733445566  ");
+    EXPECT_EQ(d.UFHabilitacao, "RJ");
+    EXPECT_EQ(d.AutenticacaoDigital, std::string(32, 'E'));
+}
+
+TEST(ConvenioAntigo, ItemLineFieldsByPosition) {
+    const std::string l = LinhaManual()
+                              .campo(1, 14, "12345678000195")
+                              .campo(15, 16, "ES")
+                              .campo(17, 17, "1")
+                              .campo(18, 18, "4")
+                              .campo(19, 20, "02")
+                              .campo(21, 28, "20170115")
+                              .campo(29, 30, "21")
+                              .campo(31, 33, "  1")
+                              .campo(34, 42, "000000077")
+                              .campo(43, 46, "5307")
+                              .campo(47, 49, "009")
+                              .campo(50, 59, "S9        ")
+                              .campo(60, 99, preencher(W("Serviço 9"), 40))
+                              .campo(100, 103, "0104")
+                              .campo(104, 109, "UN    ")
+                              .campo(110, 120, "00000001500")
+                              .campo(121, 131, "00000002250")
+                              .campo(132, 142, "00000123456")
+                              .campo(143, 153, "00000000100")
+                              .campo(154, 164, "00000000200")
+                              .campo(165, 175, "00000074074")
+                              .campo(176, 186, "00000018519")
+                              .campo(187, 197, "00000000300")
+                              .campo(198, 208, "00000000400")
+                              .campo(209, 212, "2500")
+                              .campo(213, 213, "C")
+                              .campo(214, 217, "1612")
+                              .campo(218, 222, "     ")
+                              .campo(223, 254, std::string(32, 'C'))
+                              .str();
+    ASSERT_EQ(l.size(), kTamanhoLinhaItem);
+    ItemAntigo i;
+    lerLinhaItem(l, i);
+    EXPECT_EQ(i.CNPJCPF, "12345678000195");
+    EXPECT_EQ(i.UF, "ES");
+    EXPECT_EQ(i.TipoAssinante, 1);
+    EXPECT_EQ(i.TipoUtilizacao, 4);
+    EXPECT_EQ(i.GrupoTensao, 2);
+    EXPECT_EQ(i.Emissao, DateTime::ofDate(2017, 1, 15));
+    EXPECT_EQ(i.Modelo, "21");
+    EXPECT_EQ(i.Serie, "  1");
+    EXPECT_EQ(i.Numero, 77);
+    EXPECT_EQ(i.CFOP, 5307);
+    EXPECT_EQ(i.Item, 9);
+    EXPECT_EQ(i.CodigoServico, "S9        ");
+    EXPECT_EQ(i.DescricaoServico, preencher(W("Serviço 9"), 40));
+    EXPECT_EQ(i.CodigoClassificacao, 104);
+    EXPECT_EQ(i.Unidade, "UN    ");
+    EXPECT_DOUBLE_EQ(i.QuantidadeContratada, 1.5);
+    EXPECT_DOUBLE_EQ(i.QuantidadePrestada, 2.25);
+    EXPECT_EQ(i.Total, Currency::parse("1234,56"));
+    EXPECT_EQ(i.Desconto, Currency::fromInt(1));
+    EXPECT_EQ(i.Acrescimos, Currency::fromInt(2));
+    EXPECT_EQ(i.BCICMS, Currency::parse("740,74"));
+    EXPECT_EQ(i.ICMS, Currency::parse("185,19"));
+    EXPECT_EQ(i.OperacoesIsentas, Currency::fromInt(3));
+    EXPECT_EQ(i.OutrosValores, Currency::fromInt(4));
+    EXPECT_EQ(i.AliquotaICMS, Currency::fromInt(25));
+    EXPECT_EQ(i.Situacao, "C");
+    EXPECT_EQ(i.AnoMesApuracao, "1612");
+    EXPECT_EQ(i.AutenticacaoDigital, std::string(32, 'C'));
+}
+
+TEST(ConvenioAntigo, ControlLineFieldsByPosition) {
+    const std::string l = LinhaManual()
+                              .campo(1, 18, "11.222.333/0001-81")
+                              .campo(19, 33, "082345679      ")
+                              .campo(34, 83, preencher(W("Televisão a Cabo Ltda"), 50))
+                              .campo(84, 133, preencher(W("Avenida Vitória, 100"), 50))
+                              .campo(134, 142, "29055-130")
+                              .campo(143, 172, preencher("Centro", 30))
+                              .campo(173, 202, preencher(W("Vitória"), 30))
+                              .campo(203, 204, "RJ")
+                              .campo(205, 234, preencher(W("Fábio Gonçalves"), 30))
+                              .campo(235, 254, preencher("Contador", 20))
+                              .campo(255, 266, "2733334444  ")
+                              .campo(267, 306, preencher("fiscal@example.com.br", 40))
+                              .campo(307, 320, "20991231235959")   // not read: a date here must not be taken
+                              .campo(321, 328, "20170305")
+                              .campo(329, 765, std::string(437, ' '))
+                              .campo(766, 797, std::string(32, 'A'))
+                              .str();
+    ASSERT_EQ(l.size(), 797u);
+    ControleAntigo c;
+    lerLinhaControle(l, c);
+    EXPECT_EQ(c.CNPJ, "11.222.333/0001-81");
+    EXPECT_EQ(c.IE, "082345679      ");
+    EXPECT_EQ(c.RazaoSocial, preencher(W("Televisão a Cabo Ltda"), 50));
+    EXPECT_EQ(c.Endereco, preencher(W("Avenida Vitória, 100"), 50));
+    EXPECT_EQ(c.CEP, "29055-130");
+    EXPECT_EQ(c.Bairro, preencher("Centro", 30));
+    EXPECT_EQ(c.Municipio, preencher(W("Vitória"), 30));
+    EXPECT_EQ(c.UF, "RJ");
+    EXPECT_EQ(c.Responsavel, preencher(W("Fábio Gonçalves"), 30));
+    EXPECT_EQ(c.Cargo, preencher("Contador", 20));
+    EXPECT_EQ(c.Telefone, "2733334444  ");
+    EXPECT_EQ(c.EMail, preencher("fiscal@example.com.br", 40));
+    EXPECT_EQ(c.DataEmissao, DateTime::ofDate(2017, 3, 5));
+    EXPECT_EQ(c.AutenticacaoDigital, std::string(32, 'A'));
+}
+
+// The writers of the fixtures, read back by the readers checked above.
 TEST(ConvenioAntigo, RecipientItemAndControlRoundTrip) {
     DestinatarioAntigo d = teste::destinatarioFixo(W("Vitória"), "2733221100");
     d.CNPJCPF = "12345678000195";

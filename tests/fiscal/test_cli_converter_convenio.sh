@@ -13,16 +13,7 @@ trap 'rm -rf "$WORK"' EXIT
 export MARROWKITE_CONF=$WORK/marrowkite.conf MARROWKITE_SUITE_INI=$WORK/quintavelor.ini
 source "$(dirname "$(realpath "$0")")/../support/cli_comum.sh"
 
-run() {   # run NAME EXPECTED_STATUS ARGS... (no database; EXPECTED_STATUS may be "nonzero")
-    local name=$1 expected=$2; shift 2
-    "$CLI" --dir "$WORK" "$@" </dev/null >"$WORK/out" 2>"$WORK/err"
-    status=$?
-    if { [ "$expected" = nonzero ] && { [ $status -eq 0 ] || [ $status -ge 128 ]; }; } ||
-       { [ "$expected" != nonzero ] && [ $status -ne "$expected" ]; }; then
-        fail "$name: status $status, expected $expected"
-        sed 's/^/    out: /' "$WORK/out"; sed 's/^/    err: /' "$WORK/err"
-    fi
-}
+run() { local name=$1 expected=$2; shift 2; run_cli "$name" "$expected" --dir "$WORK" "$@"; }   # no database
 lines() {   # lines NAME FILE COUNT WIDTH: every line WIDTH characters followed by CR LF
     local n w
     n=$(wc -l <"$2")
@@ -36,7 +27,7 @@ MESTRE=$WORK/entrega/ES0011701NM.001
 OUT=$WORK/entrega/ES12345678000195210011701N01
 
 # Without access codes, or with a wrong one, nothing is converted.
-run "no codes" nonzero converter-convenio "$MESTRE"
+run "no codes" 1 converter-convenio "$MESTRE"
 contains "no codes" err "Nenhum código de acesso está configurado"
 # Secrets and documents go through files, never on the command line.
 printf '24681357\n' > "$WORK/codigo"
@@ -44,11 +35,11 @@ printf '11111111\n' > "$WORK/errado"
 printf '11144477735\n' > "$WORK/cpf"
 printf '11222333000181\n' > "$WORK/cnpj"
 run "configure" 0 configurar --codigo-acesso-1 "@$WORK/codigo"
-run "wrong code" nonzero --senha "@$WORK/errado" converter-convenio "$MESTRE"
+run "wrong code" 1 --senha "@$WORK/errado" converter-convenio "$MESTRE"
 contains "wrong code" err "Código de acesso recusado."
 
 # Replacement documents must be configured.
-run "no replacements" nonzero --senha "@$WORK/codigo" converter-convenio "$MESTRE"
+run "no replacements" 1 --senha "@$WORK/codigo" converter-convenio "$MESTRE"
 contains "no replacements" err "CPF e CNPJ substitutos não configurados"
 [ ! -e "${OUT}M.001" ] || fail "no replacements: a file was written"
 run "configure replacements" 0 configurar --valor "cpf_substituto=@$WORK/cpf" --valor "cnpj_substituto=@$WORK/cnpj"
@@ -73,17 +64,17 @@ MARROWKITE_SENHA=24681357 run "code from the environment" 0 converter-convenio "
 # Bad input: a message naming the file, no crash.
 cp "$WORK/entrega/ES0011701NI.001" "$WORK/itens"
 head -c 1000 "$WORK/itens" >"$WORK/entrega/ES0011701NI.001"
-run "truncated item" nonzero --senha "@$WORK/codigo" converter-convenio "$MESTRE"
+run "truncated item" 1 --senha "@$WORK/codigo" converter-convenio "$MESTRE"
 contains "truncated item" err "Erro no arquivo Item, linha 4:"
 contains "truncated item" err "ES0011701NI.001"
 rm "$WORK/entrega/ES0011701NI.001"
-run "missing item file" nonzero --senha "@$WORK/codigo" converter-convenio "$MESTRE"
+run "missing item file" 1 --senha "@$WORK/codigo" converter-convenio "$MESTRE"
 contains "missing item file" err "Arquivo Item não encontrado:"
 cp "$WORK/itens" "$WORK/entrega/ES0011701NI.001"
 
 # Identification without a control file.
 rm "$WORK/entrega/ES0011701NC.001"
-run "no control file" nonzero --senha "@$WORK/codigo" converter-convenio "$MESTRE" --identificacao "$WORK/id2.ini"
+run "no control file" 1 --senha "@$WORK/codigo" converter-convenio "$MESTRE" --identificacao "$WORK/id2.ini"
 contains "no control file" err "Arquivo de controle não encontrado"
 [ ! -e "$WORK/id2.ini" ] || fail "no control file: identification written"
 run "usage" 2 --senha "@$WORK/codigo" converter-convenio
@@ -91,7 +82,7 @@ contains "usage" out "converter-convenio CAMINHO/...NM.001"
 
 # Output files that cannot be written to their end (a file size limit of 1 MB): the error, and
 # the folder as it was, with the earlier master file in place.
-"$BENCH" gerar "$WORK/grande" 3000 3 --semente 7 >/dev/null || fail "cannot write the large delivery"
+"$BENCH" gerar "$WORK/grande" 3000 3 --semente 7 >/dev/null || abort "write the large delivery"
 GRANDE=$WORK/grande/ES12345678000195210011701N01
 printf 'anterior\r\n' >"${GRANDE}M.001"
 ls -A "$WORK/grande" >"$WORK/antes"

@@ -172,6 +172,7 @@ TEST(Conversoes, TextCells) {
     EXPECT_THROW(importacao::lerBooleano("S"), ConversionError);
     try {
         importacao::lerNumero("12x");
+        ADD_FAILURE() << "'12x' was read as a number";
     } catch (const ConversionError& e) {
         EXPECT_EQ(win1252ToUtf8(e.what()), "'12x' não é um número válido.");
     }

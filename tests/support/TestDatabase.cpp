@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -256,6 +257,17 @@ std::string readFile(const std::string& path) {
     return o.str();
 }
 
+std::string errorLogs(const std::string& dirSistema) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dirSistema + "log", ec))
+        if (e.is_regular_file()) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    std::string all;
+    for (const auto& f : files) all += readFile(f);
+    return all;
+}
+
 // ---------------------------------------------------------------- DatabaseTest
 
 std::unique_ptr<TestDatabase> DatabaseTest::db_;
@@ -280,6 +292,7 @@ void DatabaseTest::SetUp() {
     values.DirSistema = dir->path();
     values.BancoDados = db_->connectionString();
     session = std::make_unique<Session>(values, frontEnd);
+    session->errorHandler().clock = logClock;
     if (!session->connect(db_->password())) FAIL() << "cannot connect to the test database";
 }
 
@@ -288,6 +301,6 @@ void DatabaseTest::TearDown() {
     dir.reset();
 }
 
-std::string DatabaseTest::todayLog() const { return readFile(errorLogPath(values.DirSistema, DateTime::now())); }
+std::string DatabaseTest::todayLog() const { return readFile(errorLogPath(values.DirSistema, logClock())); }
 
 }  // namespace mk::test

@@ -10,6 +10,7 @@
 #include "db/FrontEnd.h"
 #include "db/Session.h"
 #include "db/SystemValues.h"
+#include "util/DateTime.h"
 
 namespace mk::test {
 
@@ -82,6 +83,9 @@ private:
 };
 
 std::string readFile(const std::string& path);   // whole file, "" when missing
+// Every daily error log in DirSistema's folder "log", oldest first ("" when none): what a run
+// logged whatever the day it ran on.
+std::string errorLogs(const std::string& dirSistema);
 
 // One database per test suite; per test a temporary DirSistema, a recording front end and
 // a main Session connected to the database. Fails the test when the server is not configured.
@@ -93,7 +97,9 @@ protected:
     void TearDown() override;
 
     static TestDatabase& database();
-    std::string todayLog() const;   // content of today's error log ("" when none)
+    // The error handler's clock is fixed at this moment, so the log is found whatever the time.
+    static DateTime logClock() { return DateTime::ofDate(2024, 3, 15, 10, 20, 30); }
+    std::string todayLog() const;   // content of the error log of logClock()'s day ("" when none)
 
     SystemValues values;
     RecordingFrontEnd frontEnd;

@@ -2,6 +2,7 @@
 // five phases of "Acertar Banco ORVIK".
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "ToolTestSupport.h"
@@ -67,11 +68,10 @@ TEST_F(AcertarDatasAtendimentosTest, FailedStatementsAreListedInTheFinalBox) {
     cliente(10, "O", "A10");
     chamado(1, "E", {}, DateTime::ofDate(2009, 3, 8), DateTime::ofDate(2009, 3, 5));
     chamado(2, "E", {}, {}, DateTime::ofDate(2009, 3, 5));
-    auto lock = travar("UPDATE CAB_ATENDIMENTOS SET NR_ESPERA = 1 WHERE ID_ATENDIMENTO = 2", {});
-
     AcertarDatasAtendimentos tool(ctx());
-    EXPECT_FALSE(tool.executar());
-    lock->rollback();
+    // The failures bypass the connection error handler.
+    comLinhaTravada("UPDATE CAB_ATENDIMENTOS SET NR_ESPERA = 1 WHERE ID_ATENDIMENTO = 2",
+                    [&] { EXPECT_FALSE(tool.executar()); }, 0);
 
     // Each statement met the locked call and had no effect; the second one still ran.
     EXPECT_TRUE(atendimento(1).isNull());
@@ -99,7 +99,7 @@ protected:
              {id, id, data, data});
         exec("INSERT INTO CAB_ORDENS (ID_ORDEM, ID_CLIENTE, DT_EMISSAO) VALUES (?, ?, ?)", {id, id, data});
     }
-    void clientes(std::initializer_list<int> ids) {
+    void clientes(const std::vector<int>& ids) {
         for (int id : ids) cliente(id, "O", "C" + std::to_string(id));
     }
     int64_t donoChamado(int id) {
@@ -172,53 +172,61 @@ TEST_F(AcertarBancoOrvikTest, Phase1ClearsEveryAddressAndBlanksFiveNames) {
                   "CLIENTE " + std::to_string(id));
 }
 
-TEST_F(AcertarBancoOrvikTest, Phase2ReplacesTheRecordsOf1311ByThoseOf1453) {
-    clientes({1311, 1453, 10});
-    comRegistros(1311);
-    comRegistros(1453);
-    comRegistros(10);
-    EXPECT_EQ(AcertarBancoOrvik(ctx()).executar(2), AcertarBancoOrvik::Resultado::Concluida);
-    concluida(2);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = 1311").asInt64(), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_ORDENS WHERE ID_ORDEM = 1311").asInt64(), 0);
-    esperar({{1453, 1311}, {10, 10}});
-}
-
-TEST_F(AcertarBancoOrvikTest, Phase3RotatesThroughSubscriber9WhoseOwnRecordsEndWith1463) {
-    clientes({9, 1462, 1463, 1465});
-    for (int id : {9, 1462, 1463, 1465}) comRegistros(id);
-    EXPECT_EQ(AcertarBancoOrvik(ctx()).executar(3), AcertarBancoOrvik::Resultado::Concluida);
-    concluida(3);
-    esperar({{1462, 1463}, {1465, 1462}, {1463, 1465}, {9, 1463}});
-}
-
-TEST_F(AcertarBancoOrvikTest, Phase4MovesFrom1473OnlyWhatIsDatedBeforeTheBound) {
-    clientes({1457, 1467, 1468, 1470, 1473, 1476, 1479});
-    for (int id : {1457, 1467, 1468, 1470, 1476}) comRegistros(id);
-    comRegistros(1473, DateTime::ofDate(2010, 1, 21, 23, 59, 59));   // before the bound: moves
-    exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_ATENDIMENTO) VALUES (1, 1473, '2010-01-22')");
-    exec("INSERT INTO CAB_ORDENS (ID_ORDEM, ID_CLIENTE, DT_EMISSAO) VALUES (1, 1473, '2010-01-22')");
-    exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE) VALUES (2, 1473)");   // no date: stays
-    exec("INSERT INTO CAB_ORDENS (ID_ORDEM, ID_CLIENTE) VALUES (2, 1473)");
-
-    EXPECT_EQ(AcertarBancoOrvik(ctx()).executar(4), AcertarBancoOrvik::Resultado::Concluida);
-    concluida(4);
-    esperar({{1476, 1479}, {1473, 1476}, {1470, 1473}, {1468, 1470}, {1467, 1468}, {1457, 1467},
-             {1, 1473}, {2, 1473}});
-}
-
-TEST_F(AcertarBancoOrvikTest, Phase5MovesEachRecordOneStepAlongItsChain) {
-    const std::map<int, int> destinos = {{1474, 1477}, {1471, 1474}, {1464, 1471}, {1461, 1464}, {1460, 1461},
-                                         {1466, 1460}, {1458, 1466}, {1456, 1458}, {1475, 1478}, {1472, 1475},
-                                         {1469, 1472}, {1455, 1469}, {1459, 282},  {1454, 1459}};
-    for (int id : {1477, 1478, 282}) cliente(id, "O", "C");
-    for (const auto& [de, para] : destinos) {
-        cliente(de, "O", "C");
-        comRegistros(de);
+// Phases 2 to 5: subscribers with one call and one order each, the phase run, and where every
+// call and order is at the end.
+TEST_F(AcertarBancoOrvikTest, PhasesMoveTheRecordsAlongTheirChains) {
+    struct Caso {
+        int fase;
+        std::vector<int> semRegistros;            // subscribers only
+        std::vector<int> comRegistros;            // subscribers with a call and an order dated 01/05/2009
+        std::function<void()> semearMais;
+        std::map<int, int> destinos;              // record key -> owner at the end
+        std::vector<int> apagados;                // record keys gone at the end
+    };
+    const std::map<int, int> fase5 = {{1474, 1477}, {1471, 1474}, {1464, 1471}, {1461, 1464}, {1460, 1461},
+                                      {1466, 1460}, {1458, 1466}, {1456, 1458}, {1475, 1478}, {1472, 1475},
+                                      {1469, 1472}, {1455, 1469}, {1459, 282},  {1454, 1459}};
+    std::vector<int> origens5;
+    for (const auto& [de, para] : fase5) origens5.push_back(de);
+    const std::vector<Caso> casos = {
+        {2, {}, {1311, 1453, 10}, {}, {{1453, 1311}, {10, 10}}, {1311}},
+        {3, {}, {9, 1462, 1463, 1465}, {}, {{1462, 1463}, {1465, 1462}, {1463, 1465}, {9, 1463}}, {}},
+        {4,
+         {1479},
+         {1457, 1467, 1468, 1470, 1476},
+         [&] {
+             cliente(1473, "O", "C1473");
+             comRegistros(1473, DateTime::ofDate(2010, 1, 21, 23, 59, 59));   // before the bound: moves
+             exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_ATENDIMENTO) VALUES (1, 1473, '2010-01-22')");
+             exec("INSERT INTO CAB_ORDENS (ID_ORDEM, ID_CLIENTE, DT_EMISSAO) VALUES (1, 1473, '2010-01-22')");
+             exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE) VALUES (2, 1473)");   // no date: stays
+             exec("INSERT INTO CAB_ORDENS (ID_ORDEM, ID_CLIENTE) VALUES (2, 1473)");
+         },
+         {{1476, 1479}, {1473, 1476}, {1470, 1473}, {1468, 1470}, {1467, 1468}, {1457, 1467}, {1, 1473}, {2, 1473}},
+         {}},
+        {5, {1477, 1478, 282}, origens5, {}, fase5, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE("phase " + std::to_string(c.fase));
+        exec("DELETE FROM CAB_ORDENS");
+        exec("DELETE FROM CAB_ATENDIMENTOS");
+        exec("DELETE FROM CTR_CLIENTES");
+        ui.clear();
+        ui.answers = {true};
+        clientes(c.semRegistros);
+        for (int id : c.comRegistros) {
+            cliente(id, "O", "C" + std::to_string(id));
+            comRegistros(id);
+        }
+        if (c.semearMais) c.semearMais();
+        EXPECT_EQ(AcertarBancoOrvik(ctx()).executar(c.fase), AcertarBancoOrvik::Resultado::Concluida);
+        concluida(c.fase);
+        esperar(c.destinos);
+        for (int id : c.apagados) {
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO = ?", {id}).asInt64(), 0) << id;
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_ORDENS WHERE ID_ORDEM = ?", {id}).asInt64(), 0) << id;
+        }
     }
-    EXPECT_EQ(AcertarBancoOrvik(ctx()).executar(5), AcertarBancoOrvik::Resultado::Concluida);
-    concluida(5);
-    esperar(destinos);
 }
 
 TEST_F(AcertarBancoOrvikTest, RefusedQuestionRunsNothing) {
@@ -236,10 +244,9 @@ TEST_F(AcertarBancoOrvikTest, FailedStatementsAreListedAndTheFollowingOnesStillR
     // second connection holds a call of 1463.
     clientes({1462, 1463, 1465});
     for (int id : {1462, 1463, 1465}) comRegistros(id);
-    auto lock = travar("UPDATE CAB_ATENDIMENTOS SET NR_ESPERA = 1 WHERE ID_ATENDIMENTO = 1463", {});
-
-    EXPECT_EQ(AcertarBancoOrvik(ctx()).executar(3), AcertarBancoOrvik::Resultado::ComFalhas);
-    lock->rollback();
+    comLinhaTravada("UPDATE CAB_ATENDIMENTOS SET NR_ESPERA = 1 WHERE ID_ATENDIMENTO = 1463", [&] {
+        EXPECT_EQ(AcertarBancoOrvik(ctx()).executar(3), AcertarBancoOrvik::Resultado::ComFalhas);
+    }, 0);
 
     esperar({{1465, 1462}});                    // the statements after the failures ran
     EXPECT_EQ(donoChamado(1462), 1462);         // could not move onto 9

@@ -72,11 +72,11 @@ TEST_F(ApagarParalelosTest, FailuresAreLoggedWithTheDatabaseMessageAndTheRoutine
     // A cost split keeps the receivable; a lock held elsewhere keeps the observation, and with
     // it the subscriber.
     exec("INSERT INTO CTR_RECEBIMENTOS_CUSTOS (ID_CUSTO, ID_RECEBIMENTO) VALUES (1, 403)");
-    auto lock = travar("UPDATE CAB_OBSERVACOES SET ID_USUARIO = 9 WHERE ID_OBSERVACAO = 406", {});
     ui.answers = {true};
     ApagarParalelos tool(ctx());
-    EXPECT_TRUE(tool.executar());
-    lock->rollback();
+    // Neither failure goes to the connection error handler.
+    comLinhaTravada("UPDATE CAB_OBSERVACOES SET ID_USUARIO = 9 WHERE ID_OBSERVACAO = 406",
+                    [&] { EXPECT_TRUE(tool.executar()); }, 0);
 
     ASSERT_EQ(ui.logs.size(), 11u);
     EXPECT_EQ(ui.logs[2], "Apagando Recebimentos...");

@@ -128,11 +128,9 @@ TEST_F(DesfazerReajusteTest, LockedContractKeepsItsHistoryRowAndTheRunGoesOn) {
     historico(100, 10, DateTime::ofDate(2023, 3, 1), 100, 0, 0);
     contratoReajustado(20, 2, 1, kDia, 220, 0, 0);
     historico(200, 20, DateTime::ofDate(2023, 3, 1), 200, 0, 0);
-    auto lock = travar("UPDATE CAB_CONTRATOS SET CD_CONTRATO = 'EM USO' WHERE ID_CONTRATO = 10", {});
-
     DesfazerReajuste tool(ctx());
-    EXPECT_EQ(tool.desfazer(1, kDia), 1);
-    lock->rollback();
+    comLinhaTravada("UPDATE CAB_CONTRATOS SET CD_CONTRATO = 'EM USO' WHERE ID_CONTRATO = 10",
+                    [&] { EXPECT_EQ(tool.desfazer(1, kDia), 1); });
     EXPECT_EQ(tool.recusados(), 1);
 
     EXPECT_EQ(contrato(10)[2], "110");

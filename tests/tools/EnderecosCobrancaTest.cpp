@@ -176,9 +176,9 @@ TEST_F(EnderecosCobrancaTest, EndLineSaysWhatWasDone) {
 TEST_F(EnderecosCobrancaTest, LockedSubscriberIsReportedAndTheRunGoesOn) {
     assinante(1, {"RUA A", 1, nullptr, "RUA A, 1 ", {}, nullptr, "N"});
     assinante(2, {"RUA B", 2, nullptr, "RUA B, 2 ", {}, nullptr, "N"});
-    auto lock = travar("UPDATE CTR_CLIENTES SET TX_NOME = 'EM USO' WHERE ID_CLIENTE = 1", {});
-    const auto r = tool().ajustar("1", "2");
-    lock->rollback();
+    decltype(tool().ajustar("1", "2")) r;
+    comLinhaTravada("UPDATE CTR_CLIENTES SET TX_NOME = 'EM USO' WHERE ID_CLIENTE = 1",
+                    [&] { r = tool().ajustar("1", "2"); });
     EXPECT_EQ(r.recusados, 1);
     EXPECT_EQ(r.gravados, 1);
     EXPECT_EQ(linha(1)[4], "N");

@@ -252,9 +252,11 @@ TEST_F(ImportacaoExcelTest, BadRowStopsTheTextButNotTheWorkbook) {
     tool.abrir(kSql);
     auto n = tool.importar(ImportacaoExcel::Origem::Texto,
                            texto("ID_PLANO\tVL_PLANO\n4\t1\n5\t1.5\n6\t2\n"), true, false, "");
+    ASSERT_TRUE(n.has_value());
     EXPECT_TRUE(n->parou);
     EXPECT_EQ(n->adicionados, 1);
     EXPECT_EQ(n->erros, 1);
+    ASSERT_GT(ui.logs.size(), 2u);
     EXPECT_EQ(win1252ToUtf8(ui.logs[2]), "Erro: linha 3, coluna VL_PLANO - '1.5' não é um número válido.");
     EXPECT_EQ(plano(6), "-");
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -269,12 +271,14 @@ TEST_F(ImportacaoExcelTest, BadRowStopsTheTextButNotTheWorkbook) {
                                 {xlsRk(8), xlsData(DateTime::ofDate(2020, 1, 1)), xlsTexto("oito")},
                                 {xlsRk(9), xlsNumero(1), xlsTexto("nove")}}),
                       true, false, "");
+    ASSERT_TRUE(n.has_value());
     EXPECT_FALSE(n->parou);
     EXPECT_EQ(n->lidos, 4);
     EXPECT_EQ(n->adicionados, 2);
     EXPECT_EQ(n->erros, 2);
     EXPECT_EQ(plano(7), "sete|9,9|");
     EXPECT_EQ(plano(9), "nove|1|");
+    ASSERT_GT(ui.logs.size(), 3u);
     EXPECT_EQ(win1252ToUtf8(ui.logs[3]), "Erro: linha 4, coluna VL_PLANO - '01/01/2020' não é um número válido.");
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.titulo, "Importando....");
@@ -449,17 +453,20 @@ TEST_F(ImportacaoExcelTest, BlankCellsAreEmpty) {
 TEST_F(ImportacaoExcelTest, RowLockedByAnotherConnectionFailsAndTheRestGoesOn) {
     ImportacaoExcel tool(ctx());
     tool.abrir(kSql);
-    auto trava = travar("UPDATE CAB_PLANOS SET TX_DESCRICAO = 'TRAVADO' WHERE ID_PLANO = 2", {});
-    const auto n = tool.importar(ImportacaoExcel::Origem::Excel,
-                                 planilha({{xlsTexto("ID_PLANO"), xlsTexto("TX_DESCRICAO")},
-                                           {xlsRk(1), xlsTexto("um")},
-                                           {xlsRk(2), xlsTexto("dois")},
-                                           {xlsRk(3), xlsTexto("tres")}}),
-                                 false, true, "ID_PLANO");
-    trava->rollback();
+    std::optional<ContagemImportacao> n;
+    // the import's own connection: the failure is its row's error line, not a box
+    comLinhaTravada("UPDATE CAB_PLANOS SET TX_DESCRICAO = 'TRAVADO' WHERE ID_PLANO = 2", [&] {
+        n = tool.importar(ImportacaoExcel::Origem::Excel,
+                          planilha({{xlsTexto("ID_PLANO"), xlsTexto("TX_DESCRICAO")},
+                                    {xlsRk(1), xlsTexto("um")},
+                                    {xlsRk(2), xlsTexto("dois")},
+                                    {xlsRk(3), xlsTexto("tres")}}),
+                          false, true, "ID_PLANO");
+    }, 0);
+    ASSERT_TRUE(n.has_value());
     EXPECT_EQ(n->modificados, 2);
     EXPECT_EQ(n->erros, 1);
-    EXPECT_EQ(ui.logs.size(), 2u + 1u + 5u);
+    ASSERT_EQ(ui.logs.size(), 2u + 1u + 5u);
     EXPECT_EQ(ui.logs[2].rfind("Erro: linha 3 - ", 0), 0u) << ui.logs[2];
     EXPECT_EQ(plano(1), "um|10|");
     EXPECT_EQ(plano(2), "P2|10|");
@@ -471,6 +478,7 @@ TEST_F(ImportacaoExcelTest, CancelKeepsTheRowsStored) {
     tool.abrir(kSql);
     ui.cancelarEm = 1;
     const auto n = tool.importar(ImportacaoExcel::Origem::Texto, texto("ID_PLANO\n4\n5\n6\n"), true, false, "");
+    ASSERT_TRUE(n.has_value());
     EXPECT_TRUE(n->cancelada);
     EXPECT_EQ(n->adicionados, 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_PLANOS").asInteger(), 4);

@@ -110,9 +110,9 @@ TEST_F(InicializarCableTest, ExistingConfigurationRowIsKeptAndGivesTheGroupKinds
 }
 
 TEST_F(InicializarCableTest, AccountHeldByAnotherConnectionIsReportedAndCountedInTheWarning) {
-    auto lock = travar("INSERT INTO CTR_PLANOCONTAS (ID_PLANOCONTA, TX_TITULO) VALUES (500005, 'EM USO')", {});
-    const auto r = inicializar(true);
-    lock->rollback();
+    decltype(inicializar(true)) r;
+    comLinhaTravada("INSERT INTO CTR_PLANOCONTAS (ID_PLANOCONTA, TX_TITULO) VALUES (500005, 'EM USO')",
+                    [&] { r = inicializar(true); }, 1, kDuplicado);
 
     EXPECT_EQ(r.contasCriadas, 68);
     EXPECT_EQ(r.contasRecusadas, 1);

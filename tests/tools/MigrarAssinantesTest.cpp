@@ -71,11 +71,10 @@ TEST_F(MigrarAssinantesTest, FailuresOfTheMigrationAndOfARowAreLoggedAndTheRunGo
     chamadoTerminado(3, 100125, DateTime::ofDate(2008, 11, 10, 9));
     cliente(100000, "O", "X6");
     cliente(100200, "O", "X9");
-    auto lock = travar("UPDATE CTR_CLIENTES SET TX_NOME = 'EM USO' WHERE ID_CLIENTE IN (100125, 100000)", {});
-
     MigrarAssinantes tool(ctx());
-    tool.iniciar();
-    lock->rollback();
+    // The row goes to the connection error handler; the migration statement does not.
+    comLinhaTravada("UPDATE CTR_CLIENTES SET TX_NOME = 'EM USO' WHERE ID_CLIENTE IN (100125, 100000)",
+                    [&] { tool.iniciar(); });
 
     EXPECT_EQ(cadastro(100125), "P");
     EXPECT_EQ(codigoCliente(100000), "X6");

@@ -94,10 +94,9 @@ TEST_F(MudarPlanoTest, RefusedUntilTwoDifferentPlansAreChosenAndExist) {
 }
 
 TEST_F(MudarPlanoTest, LockedContractIsReportedAndTheOthersMove) {
-    auto lock = travar("UPDATE CAB_CONTRATOS SET TP_SITUACAO = 'A' WHERE ID_CONTRATO = 2", {});
     MudarPlano tool(ctx());
-    EXPECT_EQ(tool.mudar(1, 2), 2);
-    lock->rollback();
+    comLinhaTravada("UPDATE CAB_CONTRATOS SET TP_SITUACAO = 'A' WHERE ID_CONTRATO = 2",
+                    [&] { EXPECT_EQ(tool.mudar(1, 2), 2); });
     EXPECT_EQ(tool.recusados(), 1);
     EXPECT_EQ(contratosDoPlano(1), 1);
     EXPECT_EQ(scalar("SELECT ID_PLANO FROM CAB_CONTRATOS WHERE ID_CONTRATO = 2").asInt64(), 1);

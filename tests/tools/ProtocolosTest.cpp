@@ -95,12 +95,9 @@ TEST_F(RenumerarProtocolosTest, LockedCallIsReportedAndTheOthersAreRenumbered) {
     atendimento(1, 10, dia(5, 8), "OLD1");
     atendimento(2, 10, dia(5, 9), "OLD2");
     atendimento(3, 10, dia(5, 10), "OLD3");
-    auto lock = travar("UPDATE CAB_ATENDIMENTOS SET TP_CHAMADO = 'Z' WHERE ID_ATENDIMENTO = 2", {});
     RenumerarProtocolos tool(ctx());
-    tool.renumerar(dia(5), dia(5));
-    lock->rollback();
-    ASSERT_EQ(frontEnd.boxes.size(), 1u);
-    EXPECT_TRUE(frontEnd.endings.empty());
+    comLinhaTravada("UPDATE CAB_ATENDIMENTOS SET TP_CHAMADO = 'Z' WHERE ID_ATENDIMENTO = 2",
+                    [&] { tool.renumerar(dia(5), dia(5)); });
     EXPECT_EQ(protocolo(1), "050320090001");
     EXPECT_EQ(protocolo(2), "OLD2");
     EXPECT_EQ(protocolo(3), "050320090003");

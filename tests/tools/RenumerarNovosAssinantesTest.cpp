@@ -80,11 +80,8 @@ TEST_F(RenumerarNovosAssinantesTest, LockedSubscriberIsReportedAndTheRunGoesOn) 
     seed();
     RenumerarNovosAssinantes tool(ctx());
     tool.abrir("500");
-    auto lock = travar("UPDATE CTR_CLIENTES SET TX_NOME = 'EM USO' WHERE ID_CLIENTE = 502", {});
-    tool.renumerar("1200", "500");
-    ASSERT_EQ(frontEnd.boxes.size(), 1u);
-    EXPECT_TRUE(frontEnd.endings.empty());
-    lock->rollback();
+    comLinhaTravada("UPDATE CTR_CLIENTES SET TX_NOME = 'EM USO' WHERE ID_CLIENTE = 502",
+                    [&] { tool.renumerar("1200", "500"); });
     EXPECT_EQ(codigoCliente(500), "001200");
     EXPECT_EQ(codigoCliente(502), "A502");
     EXPECT_EQ(codigoCliente(610), "001202");

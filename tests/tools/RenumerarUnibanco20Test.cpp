@@ -124,11 +124,9 @@ TEST_F(RenumerarUnibanco20Test, ALockedReceivableIsReportedAndTheRunGoesOn) {
     recebimento(1, std::string("409111111000111111"), "R", "A", 0);
     recebimento(2, std::string("409222222000122222"), "R", "A", 0);
     recebimento(3, std::string("409333333000133333"), "R", "A", 0);
-    auto lock = travar("UPDATE CTR_RECEBIMENTOS SET TX_DESCRICAO = 'EM USO' WHERE ID_RECEBIMENTO = 2", {});
-
     RenumerarUnibanco20 tool(ctx(), *controller);
-    tool.iniciar();
-    lock->rollback();
+    comLinhaTravada("UPDATE CTR_RECEBIMENTOS SET TX_DESCRICAO = 'EM USO' WHERE ID_RECEBIMENTO = 2",
+                    [&] { tool.iniciar(); });
 
     EXPECT_EQ(coluna(1, "CD_CREDITO").asString(), "11111100011111");
     EXPECT_EQ(coluna(2, "CD_CREDITO").asString(), "409222222000122222");

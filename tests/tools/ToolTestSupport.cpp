@@ -114,4 +114,32 @@ std::unique_ptr<Connection> ToolTest::travar(const std::string& sql, const Param
     return c;
 }
 
+const ToolTest::Conflito ToolTest::kEmUso{"Este registro está em uso por outro usuário. Clique OK para continuar",
+                                         335544336};
+const ToolTest::Conflito ToolTest::kDuplicado{
+    "Não é possível confirmar um registro duplicado. Clique OK para continuar", 335544665};
+
+void ToolTest::comLinhaTravada(const std::string& sql, const std::function<void()>& passo, size_t caixas,
+                               const Conflito& conflito) {
+    auto lock = travar(sql, {});
+    struct Soltar {
+        Connection& c;
+        ~Soltar() {
+            try {
+                if (c.inTransaction()) c.rollback();   // when passo threw
+            } catch (...) {
+            }
+        }
+    } soltar{*lock};
+    passo();
+    lock->rollback();
+    EXPECT_TRUE(frontEnd.endings.empty()) << "the run was ended";
+    EXPECT_EQ(frontEnd.boxes.size(), caixas);
+    for (const auto& box : frontEnd.boxes) EXPECT_EQ(win1252ToUtf8(box.text), conflito.mensagem);
+    if (caixas > 0) {
+        const std::string codigo = "ISC ERROR CODE:" + std::to_string(conflito.codigo) + "\r\n";
+        EXPECT_NE(todayLog().find(codigo), std::string::npos) << todayLog();
+    }
+}
+
 }  // namespace mk::test

@@ -70,6 +70,18 @@ protected:
 
     // A second connection with an uncommitted change of a row (a lock held by another user).
     std::unique_ptr<Connection> travar(const std::string& sql, const Params& params);
+    // Runs passo while a second connection holds the uncommitted change sql, then releases it and
+    // checks that the run went on: the program was not ended, and the connection error handler
+    // showed `caixas` boxes, each the message of a row in use, logged with its code (0: the tool
+    // reported the failures itself). What the run did with the other rows is the caller's check.
+    // A row inserted and not committed by the other connection gives the duplicate-key box instead.
+    struct Conflito {
+        std::string mensagem;   // UTF-8
+        long codigo;
+    };
+    static const Conflito kEmUso, kDuplicado;
+    void comLinhaTravada(const std::string& sql, const std::function<void()>& passo, size_t caixas = 1,
+                         const Conflito& conflito = kEmUso);
 
     RecordingUi ui;
     std::string dataDir;   // values.DirDados

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ctime>
 
 #include "util/DateTime.h"
 #include "util/Errors.h"
@@ -76,9 +77,20 @@ TEST(DateTime, AddDaysKeepsTimeOfDay) {
 }
 
 TEST(DateTime, NowAndToday) {
+    // the computer's local time, between two readings of the system clock
+    auto local = [](std::time_t t) {
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        return DateTime::ofDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    };
+    const DateTime before = local(std::time(nullptr));
     const DateTime now = DateTime::now();
+    const DateTime after = local(std::time(nullptr));
     EXPECT_TRUE(DateTime::isValidDate(now.year, now.month, now.day));
-    EXPECT_GE(now.year, 2024);
+    DateTime nowSeconds = now;
+    nowSeconds.msec = 0;
+    EXPECT_LE(before, nowSeconds);
+    EXPECT_LE(nowSeconds, after);
     const DateTime today = DateTime::today();
     EXPECT_EQ(today.hour + today.minute + today.second + today.msec, 0);
     EXPECT_LE(today.dayNumber() - now.dayNumber(), 1);   // allows a midnight in between
