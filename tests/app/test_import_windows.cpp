@@ -1,3 +1,4 @@
+#include <algorithm>
 // Windows of the two imports: opened from their menu entries, run on a real database (offscreen).
 #include <QAction>
 #include <QCheckBox>
@@ -97,9 +98,12 @@ private slots:
 
             // "Cancelar" in the progress dialog: the first row stays, the counters say so
             cancelarProgresso(w);
-            w->Button1->click();
+            const auto fim = caixas([&] { w->Button1->click(); });
+            QVERIFY(!fim.empty());
+            QVERIFY2(fim.back().startsWith(u8("A execução foi cancelada pelo usuário")), qPrintable(fim.back()));
             QCOMPARE(contar("SELECT COUNT(*) FROM CAB_ATENDIMENTOS"), 6);
-            QCOMPARE(w->edtSql->lines()[8 + 2], std::string("Adicionados ..... 1"));
+            const auto depois = w->edtSql->lines();
+            QVERIFY(std::find(depois.begin() + 8, depois.end(), std::string("Adicionados ..... 1")) != depois.end());
         });
     }
 

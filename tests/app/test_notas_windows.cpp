@@ -112,7 +112,9 @@ private slots:
             QCOMPARE(w->edtCodigo->text(), QString("100001"));
             vigiar(w, w->edtCodigo, &QLineEdit::textChanged, {w->btnIniciar, w->Button5, w->Button6}, v);
             w->btnIniciar->click();
-            QCOMPARE(w->memSaida->toPlainText(), QString("VL_BC"));
+            QCOMPARE(w->memSaida->toPlainText(),
+                     QString("VL_BC\n") + u8("Verificação parada no assinante 100002, nota 20: VL_BC não confere; "
+                                              "corrija a nota e pressione Iniciar para continuar."));
             QCOMPARE(w->edtCodigo->text(), QString("100002"));
             QCOMPARE(w->DBGrid1->rowModel()->index(0, 0).data().toString(), QString("100002"));
             QCOMPARE(w->DBGrid2->rowModel()->rowCount(), 1);
@@ -143,7 +145,7 @@ private slots:
             exec("DELETE FROM CAB_NOTAS_ITENS WHERE ID_ITEM = (SELECT MAX(ID_ITEM) FROM CAB_NOTAS_ITENS)");
             w->memSaida->clear();
             w->btnIniciar->click();
-            QCOMPARE(w->memSaida->toPlainText(), QString());
+            QCOMPARE(w->memSaida->toPlainText(), u8("Verificação concluída: todas as notas conferidas até o último assinante."));
         });
         QVERIFY(v.vezes >= 1);
         QVERIFY2(!v.ligado, "a start button was enabled during the walk");

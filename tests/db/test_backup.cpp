@@ -322,9 +322,12 @@ TEST(Backup, RenameFailureAtTheEndLeavesNoFile)
     test::TempDir dir;
     const DateTime quando = DateTime::ofDate(2026, 3, 9, 12);
     const std::string nome = BackupBanco::nomeArquivo(db.connectionString(), quando);
-    // A folder, not empty, where the file is to go: the final rename cannot replace it.
+    // Every name the file may take ("_2" up to "_1000" after a name taken) is already a folder:
+    // the final rename fails.
+    const std::string base = nome.substr(0, nome.size() - 4);
     fs::create_directories(dir.path() + nome);
-    std::ofstream(dir.path() + nome + "/dentro") << "x";
+    for (int n = 2; n <= 1000; ++n)
+        fs::create_directories(dir.path() + base + "_" + std::to_string(n) + ".fbk");
     bool dados = false;
     const std::string erro = falha<FileError>([&] {
         BackupBanco::executar({db.connectionString(), "SYSDBA", db.password()}, dir.path(),
@@ -335,9 +338,13 @@ TEST(Backup, RenameFailureAtTheEndLeavesNoFile)
                               quando);
     });
     EXPECT_TRUE(dados);   // the whole stream had come
-    EXPECT_EQ(erro.rfind("Não foi possível gravar o backup em " + dir.path() + nome + ": ", 0), 0u) << erro;
-    EXPECT_EQ(arquivos(dir.path()), std::vector<std::string>{nome});
-    EXPECT_EQ(arquivos(dir.path() + nome), std::vector<std::string>{"dentro"});
+    EXPECT_EQ(erro.rfind("Não foi possível gravar o backup em " + dir.path() + base + "_1000.fbk: ", 0), 0u) << erro;
+    size_t entradas = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        ++entradas;
+        EXPECT_TRUE(e.is_directory()) << e.path();   // no backup file, no temporary left
+    }
+    EXPECT_EQ(entradas, 1000u);
 }
 
 TEST(Backup, NamesAndServices)
