@@ -2,12 +2,14 @@
 
 #include "app/FrontEndQt.h"
 #include "app/Guard.h"
+#include "db/AppVerInfo.h"
 #include "db/FrontEnd.h"
 
 namespace mk::app {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(applicationTitle());
+    setApplicationVersion(QString::fromStdString(mk::TAppVerInfo().FileVersion()));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

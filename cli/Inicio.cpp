@@ -54,6 +54,8 @@ std::optional<Settings> codigoAcessoSemBanco(CommandContext& ctx)
 int executarComBanco(const Command& comando, CommandContext& ctx, const std::optional<std::string>& senhaOpcao)
 {
     ParametrosSistema p = ParametrosSistema::doPrograma(ctx.primeiroArgumento);
+    if (ctx.dirSistema != p.dirSistema)
+        p.instalado = false;   // --dir: that folder, as a program run from its own folder
     p.dirSistema = ctx.dirSistema;
 
     Startup startup(*ctx.fe, std::move(p));
@@ -84,7 +86,7 @@ int executarComBanco(const Command& comando, CommandContext& ctx, const std::opt
     ctx.startup = &startup;
     if (ctx.backup && comando.escrita == Escrita::Grava && !backupNoTerminal(ctx, {})) {
         ctx.startup = nullptr;
-        informarFalhas(ctx, handler.falhas(), sistema.valores().DirSistema);
+        informarFalhas(ctx, handler.falhas(), pastaArquivos(sistema.valores()));
         return 1;   // the command does not run without the backup asked for
     }
     int status = 0;
@@ -92,11 +94,11 @@ int executarComBanco(const Command& comando, CommandContext& ctx, const std::opt
         status = comando.run(ctx);
     } catch (...) {
         ctx.startup = nullptr;
-        informarFalhas(ctx, handler.falhas(), sistema.valores().DirSistema);
+        informarFalhas(ctx, handler.falhas(), pastaArquivos(sistema.valores()));
         throw;
     }
     ctx.startup = nullptr;
-    informarFalhas(ctx, handler.falhas(), sistema.valores().DirSistema);
+    informarFalhas(ctx, handler.falhas(), pastaArquivos(sistema.valores()));
     if (status == 0 && handler.falhas() > 0)
         status = kSaidaFalhas;
     return status;

@@ -16,6 +16,7 @@
 #include "app/frmMarrowkite.h"
 #include "app/frmMudancaPlano.h"
 #include "util/Text.h"
+#include "app/RegistroTestes.h"
 
 using namespace mk::app;
 
@@ -167,5 +168,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SubscriberToolsWindowsTest)
+MK_TESTE_JANELAS(SubscriberToolsWindowsTest)
 #include "test_subscriber_tools_windows.moc"
