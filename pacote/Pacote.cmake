@@ -24,12 +24,18 @@ add_custom_command(
   VERBATIM)
 add_custom_target(changelog ALL DEPENDS ${MARROWKITE_DOC_DIR}/changelog.gz)
 
-# Installed programs: a further one is one more name in this list.
+# Installed programs: a further one is one more name in MARROWKITE_PROGRAMAS (/usr/bin, with its
+# manual page) or, for a helper the programs start themselves, in MARROWKITE_AUXILIARES
+# (/usr/libexec/marrowkite).
 set(MARROWKITE_PROGRAMAS marrowkite-cli)
+set(MARROWKITE_AUXILIARES)
 if(TARGET marrowkite)
   list(APPEND MARROWKITE_PROGRAMAS marrowkite)
 endif()
 install(TARGETS ${MARROWKITE_PROGRAMAS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(MARROWKITE_AUXILIARES)
+  install(TARGETS ${MARROWKITE_AUXILIARES} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/marrowkite)
+endif()
 
 install(FILES ${MARROWKITE_DOC_DIR}/marrowkite.1.gz ${MARROWKITE_DOC_DIR}/marrowkite-cli.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

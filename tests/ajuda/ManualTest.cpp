@@ -120,7 +120,18 @@ TEST(Manual, ArquivosEAmbiente)
                           "MARROWKITE_DATA_DIR", "MARROWKITE_NAO_AJUSTAR_RELOGIO", "MARROWKITE_AUTOTESTE",
                           "--versao", "BD=XYZ", "Status de saída:"})
         EXPECT_NE(t.find(s), std::string::npos) << s;
-    EXPECT_EQ(secaoAmbiente(false).itens.size() + 1, secaoAmbiente(true).itens.size());
+    // Each program's own variables only in its manual.
+    auto nomes = [](const Secao& s) {
+        std::string t;
+        for (const auto& i : s.itens)
+            t += i.termo + "\n";
+        return t;
+    };
+    const std::string janelas = nomes(secaoAmbiente(false)), linha = nomes(secaoAmbiente(true));
+    EXPECT_EQ(janelas.find("MARROWKITE_SENHA\n"), std::string::npos);
+    EXPECT_NE(linha.find("MARROWKITE_SENHA\n"), std::string::npos);
+    EXPECT_NE(janelas.find("MARROWKITE_AUTOTESTE\n"), std::string::npos);
+    EXPECT_EQ(linha.find("MARROWKITE_AUTOTESTE\n"), std::string::npos);
 }
 
 }  // namespace
