@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The generated manual pages and completion, the desktop entry and the metainfo.
 #   test_documentos.sh MARROWKITE_CLI PASTA_DOCUMENTOS PASTA_PACOTE [MARROWKITE]
-CLI=$1 DOCS=$2 PACOTE=$3 GUI=${4:-}
+CLI=$(realpath "$1") DOCS=$(realpath "$2") PACOTE=$(realpath "$3") GUI=${4:+$(realpath "$4")}
 . "$(dirname "$0")/../support/cli_comum.sh"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
