@@ -6,6 +6,7 @@
 
 #include "app/FrontEndQt.h"
 #include "app/Guard.h"
+#include "db/AppVerInfo.h"
 #include "db/FrontEnd.h"
 
 namespace mk::app {
@@ -30,6 +31,7 @@ bool usarPortugues(QCoreApplication& app) {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(applicationTitle());
     usarPortugues(*this);
+    setApplicationVersion(QString::fromStdString(mk::TAppVerInfo().FileVersion()));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

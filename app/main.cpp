@@ -24,8 +24,11 @@
 #include "app/frmConverterConvenio.h"
 #include "app/frmVerificarNotas.h"
 #include "app/frmMarrowkite.h"
+#include "ajuda/Manual.h"
+#include "ajuda/Programas.h"
 #include "data/Startup.h"
 #include "db/Plataforma.h"
+#include "db/AppVerInfo.h"
 #include "util/Text.h"
 
 namespace {
@@ -67,6 +70,18 @@ void conduzirAutoteste(mk::app::TfrmMarrowkite& janela) {
 
 int main(int argc, char** argv) {
     mk::protegerProcesso();   // no core dump with the database password
+    // Only the first argument is examined: help and version need no display.
+    if (argc > 1) {
+        const std::string primeiroArg = argv[1];
+        if (primeiroArg == "--ajuda" || primeiroArg == "--help") {
+            std::cout << mk::ajuda::texto(mk::ajuda::manualMarrowkite()) << std::flush;
+            return 0;
+        }
+        if (primeiroArg == "--versao" || primeiroArg == "--version") {
+            std::cout << "marrowkite " << mk::TAppVerInfo().FileVersion() << std::endl;
+            return 0;
+        }
+    }
     mk::app::Application app(argc, argv);
 
     mk::app::QtFrontEnd frontEnd;

@@ -111,6 +111,8 @@ int executarComBanco(const Command& comando, CommandContext& ctx, const std::opt
         return 1;
 
     ParametrosSistema p = ParametrosSistema::doPrograma(ctx.primeiroArgumento);
+    if (ctx.dirSistema != p.dirSistema)
+        p.instalado = false;   // --dir: that folder, as a program run from its own folder
     p.dirSistema = ctx.dirSistema;
 
     Startup startup(*ctx.fe, std::move(p));
@@ -125,7 +127,7 @@ int executarComBanco(const Command& comando, CommandContext& ctx, const std::opt
     // A simulation writes nothing: no backup before it.
     if (ctx.backup && !ctx.simular && comando.grava(ctx.args) && !backupNoTerminal(ctx, {})) {
         ctx.startup = nullptr;
-        informarFalhas(ctx, handler.falhas(), sistema.valores().DirSistema);
+        informarFalhas(ctx, handler.falhas(), pastaArquivos(sistema.valores()));
         return 1;   // the command does not run without the backup asked for
     }
     int status = 0;
@@ -154,13 +156,13 @@ int executarComBanco(const Command& comando, CommandContext& ctx, const std::opt
             } catch (const std::exception& e) {
                 ctx.err(e.what());
             }
-            informarFalhas(ctx, handler.falhas(), sistema.valores().DirSistema);
+            informarFalhas(ctx, handler.falhas(), pastaArquivos(sistema.valores()));
             throw;
         }
         resumo();
     }
     ctx.startup = nullptr;
-    informarFalhas(ctx, handler.falhas(), sistema.valores().DirSistema);
+    informarFalhas(ctx, handler.falhas(), pastaArquivos(sistema.valores()));
     if (status == 0 && handler.falhas() > 0)
         status = kSaidaFalhas;
     return status;

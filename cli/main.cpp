@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ajuda/Manual.h"
+#include "cli/Ajuda.h"
 #include "cli/Commands.h"
 #include "cli/Inicio.h"
 #include "cli/TerminalFrontEnd.h"
@@ -17,30 +19,9 @@
 
 namespace {
 
-void uso(const mk::cli::CommandContext& ctx)
+void uso()
 {
-    using mk::W;
-    ctx.out(W("Uso: marrowkite-cli [BD=XYZ] [--dir PASTA] [--senha -|@ARQUIVO] [--sim] [--simular] [--backup] COMANDO [argumentos]"));
-    ctx.out("");
-    ctx.out(W("  BD=XYZ        primeiro argumento: usa a chave DirXYZ da seção [Bancos] do sistema.ini"));
-    ctx.out(W("  --dir PASTA   pasta do sistema.ini (padrão: a pasta do executável)"));
-    ctx.out(W("  --senha -|@ARQUIVO  código de acesso digitado sem eco (ou da entrada padrão) ou lido de um arquivo"));
-    ctx.out(W("                (sem --senha: MARROWKITE_SENHA, ou a Senha do arquivo da suíte)"));
-    ctx.out(W("  --sim         responde Sim a toda pergunta"));
-    ctx.out(W("  --simular     executa um comando que grava e desfaz tudo no fim (mostra o que seria alterado)"));
-    ctx.out(W("  --backup      faz um backup do banco antes de um comando que grava (sem backup, o comando não roda)"));
-    ctx.out("");
-    ctx.out("Comandos:");
-    // The descriptions start in one column, two blanks after the longest name.
-    size_t largura = 0;
-    for (const auto& c : mk::cli::commands())
-        largura = std::max(largura, std::string(c.name).size());
-    for (const auto& c : mk::cli::commands()) {
-        std::string nome = c.name;
-        nome.resize(largura + 2, ' ');
-        std::cout << "  " << nome << c.summary << '\n';
-    }
-    std::cout.flush();
+    std::cout << mk::ajuda::texto(mk::cli::manualCli()) << std::flush;
 }
 
 bool comecaSemCaixaComBD(const std::string& a)
@@ -111,7 +92,7 @@ int main(int argc, char** argv)
             ctx.simular = true;
         } else if (nomeComando.empty() && (a == "--help" || a == "-h" || a == "--ajuda")) {
             ajuda = true;
-        } else if (a == "--versao" && nomeComando.empty()) {
+        } else if ((a == "--versao" || a == "--version") && nomeComando.empty()) {
             std::cout << "marrowkite-cli " << mk::TAppVerInfo().FileVersion() << '\n';
             return 0;
         } else if (nomeComando.empty()) {
@@ -130,10 +111,10 @@ int main(int argc, char** argv)
 
     TerminalFrontEnd fe(ctx.sim);
     ctx.fe = &fe;
-    ctx.dirSistema = dir ? comBarra(*dir) : mk::pastaExecutavel();
+    ctx.dirSistema = dir ? comBarra(*dir) : mk::pastaSistema();
 
     if (ajuda || nomeComando.empty()) {
-        uso(ctx);
+        uso();
         return nomeComando.empty() && !ajuda ? 2 : 0;
     }
     const Command* comando = findCommand(nomeComando);

@@ -141,7 +141,7 @@ ConnectionErrorHandler::ConnectionErrorHandler(SystemValues& values, FrontEnd& f
 void ConnectionErrorHandler::operator()(const DbError& error) {
     ++falhas_;
     const DateTime now = clock ? clock() : DateTime::now();
-    appendErrorLog(values_.DirSistema, now,
+    appendErrorLog(pastaArquivos(values_), now,
                    errorLogEntry(now, values_, computerName ? computerName() : std::string(), error));
     const ErrorReaction r = errorReaction(error, database ? database() : values_.BancoDados);
     switch (r.then) {

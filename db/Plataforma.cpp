@@ -13,6 +13,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <vector>
+#include <filesystem>
 
 namespace mk {
 
@@ -64,6 +65,38 @@ std::string pastaExecutavel()
     if (barra == std::string::npos)
         return {};
     return caminho.substr(0, barra + 1);
+}
+
+namespace {
+
+bool mesmaPasta(const std::string& a, const std::string& b)
+{
+    std::error_code ec1, ec2;
+    const auto ca = std::filesystem::weakly_canonical(a, ec1);
+    const auto cb = std::filesystem::weakly_canonical(b, ec2);
+    if (ec1 || ec2)
+        return a == b;
+    return ca == cb;
+}
+
+}  // namespace
+
+std::string pastaSistema(const std::string& pastaExe, const std::string& pastaInstalada,
+                         const std::string& pastaConfiguracao)
+{
+    if (!pastaExe.empty() && !pastaInstalada.empty() && mesmaPasta(pastaExe, pastaInstalada))
+        return pastaConfiguracao;
+    return pastaExe;
+}
+
+std::string pastaSistema()
+{
+    return pastaSistema(pastaExecutavel(), MARROWKITE_PASTA_BIN, MARROWKITE_PASTA_CONF);
+}
+
+bool programaInstalado()
+{
+    return pastaSistema() != pastaExecutavel();
 }
 
 std::string pastaDadosPrograma(const Ambiente& ambiente)

@@ -17,6 +17,15 @@ void AjustarRelogio(const DateTime& momento);
 // Folder of the running executable, ending in '/'; empty when it cannot be found.
 std::string pastaExecutavel();
 
+// Folder of sistema.ini and marrowkite.conf: the folder of the executable, except for the installed
+// program (its executable in pastaInstalada), which reads pastaConfiguracao. Folders end in '/'.
+std::string pastaSistema(const std::string& pastaExe, const std::string& pastaInstalada,
+                         const std::string& pastaConfiguracao);
+// The running program's: the installation's folders are those it was built for.
+std::string pastaSistema();
+// Whether the running program reads the installation's configuration folder.
+bool programaInstalado();
+
 // Folder of the program's own files: MARROWKITE_DATA_DIR, else XDG_DATA_HOME + "/marrowkite",
 // else HOME (or the effective user's home folder in the user database) +
 // "/.local/share/marrowkite". Relative values are ignored; empty when no absolute folder is found.

@@ -12,7 +12,8 @@ namespace mk {
 ParametrosSistema ParametrosSistema::doPrograma(std::optional<std::string> primeiroArgumento)
 {
     ParametrosSistema p;
-    p.dirSistema = pastaExecutavel();
+    p.dirSistema = pastaSistema();
+    p.instalado = programaInstalado();
     p.primeiroArgumento = std::move(primeiroArgumento);
     p.iniSuite = caminhoIniSuite(p.ambiente);
     p.ajustarRelogio = AjustarRelogio;
@@ -84,6 +85,7 @@ void TdtmSistema::DataModuleCreate()
                          par_.iniSuite);
 
     valores_.DirDados = par_.dirDados.empty() ? pastaDadosPrograma(par_.ambiente) : par_.dirDados;
+    valores_.DirArquivos = par_.instalado ? valores_.DirDados : std::string{};
     try {
         settings_ = Settings::load(par_.arquivoSettings.empty()
                                        ? Settings::caminhoPadrao(valores_.DirSistema, par_.ambiente)

@@ -23,12 +23,13 @@ struct ParametrosSistema {
     std::string iniSuite;                           // the suite-wide file
     std::string arquivoSettings;                    // empty: Settings::caminhoPadrao(dirSistema)
     std::string dirDados;                           // empty: pastaDadosPrograma(ambiente)
+    bool instalado = false;                         // the installed program: log and backup in dirDados
     Ambiente ambiente;                              // environment of the settings and folders
     // Sets the computer's clock (AjustarRelogio). Empty: the clock is never set.
     std::function<void(const DateTime&)> ajustarRelogio;
     VersionResource versao = VersionResource::program();
 
-    // The running program: folder of the executable, suite-wide file, the real clock setting,
+    // The running program: folder of sistema.ini (pastaSistema), suite-wide file, the real clock setting,
     // the process environment.
     static ParametrosSistema doPrograma(std::optional<std::string> primeiroArgumento);
 };

@@ -7,7 +7,7 @@ namespace mk {
 
 FazerBackup::FazerBackup(ToolUi& ui, TdtmSistema& sistema)
     : FazerBackup(ui, OrigemBackup{sistema.valores().BancoDados, "SYSDBA", sistema.settings().senhaBanco()},
-                  BackupBanco::pastaPadrao(sistema.valores().DirSistema)) {}
+                  BackupBanco::pastaPadrao(pastaArquivos(sistema.valores()))) {}
 
 FazerBackup::FazerBackup(ToolUi& ui, OrigemBackup origem, std::string pastaPadrao)
     : ui_(ui), origem_(std::move(origem)), pastaPadrao_(std::move(pastaPadrao)) {}

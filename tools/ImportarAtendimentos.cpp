@@ -72,7 +72,7 @@ ContagemImportacao ImportarAtendimentos::importar(const std::string& arquivo) {
         const ConnectionErrorHandler& h = sessao.errorHandler();
         const DateTime agora = h.clock ? h.clock() : DateTime::now();
         try {
-            appendErrorLog(sessao.values().DirSistema, agora,
+            appendErrorLog(pastaArquivos(sessao.values()), agora,
                            errorLogEntry(agora, sessao.values(), h.computerName ? h.computerName() : std::string(), e));
         } catch (const FileError&) {
             // the import goes on without its log entry

@@ -12,6 +12,7 @@
 #include "db/FrontEnd.h"
 #include "db/SystemValues.h"
 #include "util/Text.h"
+#include "app/RegistroTestes.h"
 
 using namespace mk::app;
 
@@ -149,5 +150,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AccessDialogTest)
+MK_TESTE_JANELAS(AccessDialogTest)
 #include "test_access_dialog.moc"

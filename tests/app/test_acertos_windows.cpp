@@ -11,6 +11,7 @@
 #include "app/frmMarrowkite.h"
 #include "app/frmRenumerarUnibanco20.h"
 #include "util/Text.h"
+#include "app/RegistroTestes.h"
 
 using namespace mk::app;
 
@@ -129,5 +130,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AcertosWindowsTest)
+MK_TESTE_JANELAS(AcertosWindowsTest)
 #include "test_acertos_windows.moc"

@@ -7,13 +7,21 @@
 
 #include "app/AppTestUtil.h"
 #include "app/Application.h"
+#include "db/AppVerInfo.h"
 #include "util/Errors.h"
 #include "util/Text.h"
+#include "app/RegistroTestes.h"
 
 class ApplicationTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The window program's version is the one marrowkite-cli --versao prints.
+    void versionIsTheProgramVersion() {
+        QCOMPARE(QApplication::applicationVersion(), QString::fromStdString(mk::TAppVerInfo().FileVersion()));
+        QVERIFY(!QApplication::applicationVersion().isEmpty());
+    }
+
     void escapedExceptionShowsTheErrorBox() {
         QCOMPARE(QApplication::applicationName(), QString("Marrowkite"));
         QPushButton button("Iniciar");
@@ -50,10 +58,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    mk::app::Application app(argc, argv);
-    ApplicationTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+MK_TESTE_PROGRAMA(ApplicationTest)
 
 #include "test_application.moc"

@@ -25,6 +25,7 @@
 #include "db/Settings.h"
 #include "support/TestDatabase.h"
 #include "util/Errors.h"
+#include "app/RegistroTestes.h"
 
 using namespace mk::app;
 namespace fs = std::filesystem;
@@ -275,5 +276,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BackupWindowTest)
+MK_TESTE_JANELAS(BackupWindowTest)
 #include "test_backup_window.moc"

@@ -11,6 +11,7 @@
 #include "app/Guard.h"
 #include "util/Errors.h"
 #include "util/Text.h"
+#include "app/RegistroTestes.h"
 
 using namespace mk::app;
 
@@ -243,5 +244,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ControlsTest)
+MK_TESTE_JANELAS(ControlsTest)
 #include "test_controls.moc"

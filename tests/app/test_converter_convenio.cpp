@@ -21,6 +21,7 @@
 #include "fiscal/ConverterConvenio.h"
 #include "fiscal/ConvenioSintetico.h"
 #include "util/Text.h"
+#include "app/RegistroTestes.h"
 
 using namespace mk::app;
 namespace fs = std::filesystem;
@@ -247,5 +248,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ConverterConvenioTest)
+MK_TESTE_JANELAS(ConverterConvenioTest)
 #include "test_converter_convenio.moc"

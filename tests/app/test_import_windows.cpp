@@ -19,6 +19,7 @@
 #include "support/TestDatabase.h"
 #include "support/Xls.h"
 #include "util/Text.h"
+#include "app/RegistroTestes.h"
 
 using namespace mk::app;
 using mk::test::xlsRk;
@@ -153,5 +154,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ImportWindowsTest)
+MK_TESTE_JANELAS(ImportWindowsTest)
 #include "test_import_windows.moc"

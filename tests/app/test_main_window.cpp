@@ -19,6 +19,7 @@
 #include "db/SystemValues.h"
 #include "util/Errors.h"
 #include "util/Text.h"
+#include "app/RegistroTestes.h"
 
 using namespace mk::app;
 
@@ -399,5 +400,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+MK_TESTE_JANELAS(MainWindowTest)
 #include "test_main_window.moc"

@@ -17,6 +17,7 @@
 #include "db/SystemValues.h"
 #include "util/Errors.h"
 #include "util/Text.h"
+#include "app/RegistroTestes.h"
 
 using namespace mk::app;
 
@@ -269,5 +270,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MasterTest)
+MK_TESTE_JANELAS(MasterTest)
 #include "test_master.moc"

@@ -16,6 +16,7 @@
 #include "app/frmMarrowkite.h"
 #include "app/frmVerificarNotas.h"
 #include "fiscal/VerificarNotas.h"
+#include "app/RegistroTestes.h"
 
 using namespace mk::app;
 
@@ -238,5 +239,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(NotasWindowsTest)
+MK_TESTE_JANELAS(NotasWindowsTest)
 #include "test_notas_windows.moc"

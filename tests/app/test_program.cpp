@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "support/TestDatabase.h"
+#include "app/RegistroTestes.h"
 
 namespace {
 
@@ -105,5 +106,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ProgramTest)
+MK_TESTE_SEM_JANELAS(ProgramTest)
 #include "test_program.moc"

@@ -17,6 +17,7 @@
 #include "app/frmMarrowkite.h"
 #include "app/frmMudancaPlano.h"
 #include "util/Text.h"
+#include "app/RegistroTestes.h"
 
 using namespace mk::app;
 
@@ -219,5 +220,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SubscriberToolsWindowsTest)
+MK_TESTE_JANELAS(SubscriberToolsWindowsTest)
 #include "test_subscriber_tools_windows.moc"

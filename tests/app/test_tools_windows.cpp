@@ -21,6 +21,7 @@
 #include "app/frmRenumerarParalelos.h"
 #include "app/frmRenumerarProtocolos.h"
 #include "tools/StagingStore.h"
+#include "app/RegistroTestes.h"
 
 using namespace mk::app;
 
@@ -316,5 +317,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ToolsWindowsTest)
+MK_TESTE_JANELAS(ToolsWindowsTest)
 #include "test_tools_windows.moc"

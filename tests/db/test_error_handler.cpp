@@ -85,6 +85,37 @@ TEST(ErrorLog, OneFilePerDayEntriesAppended) {
     EXPECT_EQ(fe.boxes.size(), 3u);
 }
 
+// The installed program keeps its log in the folder of its own files, not beside sistema.ini.
+TEST(ErrorLog, LogInDirArquivosWhenSet) {
+    mk::test::TempDir sistema, arquivos;
+    SystemValues v;
+    v.DirSistema = sistema.path();
+    v.DirArquivos = arquivos.path().substr(0, arquivos.path().size() - 1);   // without the separator
+    RecordingFrontEnd fe;
+    ConnectionErrorHandler h(v, fe);
+    const DateTime now = DateTime::ofDate(2024, 3, 15, 10, 0, 0);
+    h.clock = [&] { return now; };
+    h(DbError({335544665}, {"dup"}, "INSERT"));
+    EXPECT_FALSE(std::filesystem::exists(sistema.path() + "log"));
+    EXPECT_NE(mk::test::readFile(arquivos.path() + "log/log_20240315.txt").find("335544665"), std::string::npos);
+}
+
+TEST(ErrorLog, PastaArquivos) {
+    struct Caso { std::string sistema, arquivos, esperada; };
+    const std::vector<Caso> casos = {
+        {"/opt/mk/", "", "/opt/mk/"},
+        {"/etc/marrowkite/", "/home/u/.local/share/marrowkite", "/home/u/.local/share/marrowkite/"},
+        {"/etc/marrowkite/", "/dados/", "/dados/"},
+        {"", "", ""},
+    };
+    for (const Caso& c : casos) {
+        SystemValues v;
+        v.DirSistema = c.sistema;
+        v.DirArquivos = c.arquivos;
+        EXPECT_EQ(pastaArquivos(v), c.esperada) << c.sistema << " | " << c.arquivos;
+    }
+}
+
 TEST(ErrorLog, UnwritableLogRaisesFileErrorAndShowsNothing) {
     mk::test::TempDir dir;
     SystemValues v;

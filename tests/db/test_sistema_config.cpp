@@ -297,4 +297,41 @@ TEST(Configuracao, WarnsWhenTheSuiteFileWithTheCodeIsReadableByOthers)
     fs::remove_all(dir);
 }
 
+// The installed program (its executable in the installation's bin folder) reads the installation's
+// configuration folder; run from any other folder, it reads its own folder.
+TEST(Plataforma, PastaSistemaOfTheInstalledProgramAndOfAProgramInItsOwnFolder)
+{
+    const fs::path raiz = fs::temp_directory_path() / ("mk_pasta_sistema_" + std::to_string(::getpid()));
+    fs::remove_all(raiz);
+    fs::create_directories(raiz / "usr/bin");
+    fs::create_directories(raiz / "copia");
+    fs::create_directory_symlink(raiz / "usr/bin", raiz / "bin");   // a merged /bin
+    const std::string bin = (raiz / "usr/bin").string() + "/";
+    const std::string conf = "/etc/marrowkite/";
+    struct Caso {
+        const char* nome;
+        std::string exe;
+        std::string instalada;
+        std::string esperada;
+    };
+    const std::vector<Caso> casos = {
+        {"installed", bin, bin, conf},
+        {"installed, given without the separator", bin, bin.substr(0, bin.size() - 1), conf},
+        {"installed, reached through a link", (raiz / "bin").string() + "/", bin, conf},
+        {"a copy in its own folder", (raiz / "copia").string() + "/", bin, (raiz / "copia").string() + "/"},
+        {"a folder below the installed one", bin + "sub/", bin, bin + "sub/"},
+        {"no installation folder", bin, "", bin},
+        {"executable folder unknown", "", bin, ""},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(mk::pastaSistema(c.exe, c.instalada, conf), c.esperada) << c.nome;
+    fs::remove_all(raiz);
+}
+
+TEST(Plataforma, TheTestIsNotTheInstalledProgram)
+{
+    EXPECT_EQ(mk::pastaSistema(), mk::pastaExecutavel());
+    EXPECT_FALSE(mk::programaInstalado());
+}
+
 }  // namespace
