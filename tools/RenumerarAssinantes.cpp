@@ -170,7 +170,7 @@ void RenumerarAssinantes::renumerar() {
 
             ui.repaint();
             ui.progress(textoProgresso("Renumerando: ", i + 1, total), i + 1, total);
-            verificarCancelamento(ui, i + 1, total);
+            if (i + 1 < total) verificarCancelamento(ui, i + 1, total);
         }
     } catch (const Cancelado& c) {
         // the rows staged so far stay staged, and the list shows them

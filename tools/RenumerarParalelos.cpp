@@ -57,7 +57,7 @@ void RenumerarParalelos::renumerar() {
             ctx_.ui.repaint();
             ctx_.ui.progress(textoProgresso("Renumerando: ", i + 1, total), i + 1, total);
             ++codigo;
-            verificarCancelamento(ctx_.ui, i + 1 - inicio, total - inicio);
+            if (i + 1 < total) verificarCancelamento(ctx_.ui, i + 1 - inicio, total - inicio);
         }
     } catch (const Cancelado& c) {
         // the rows staged so far stay staged, and the list shows them
