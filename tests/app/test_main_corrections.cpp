@@ -120,21 +120,27 @@ private slots:
                 if (b->text().contains(u8("Não"))) b->click();
         });
 
+        // the checks come after both runs: the question must meet its box in either of them
         const std::string antes = fotografia();
         trigger("AcertarDatasAtendimentos1");
         simulando = false;
-        QCOMPARE(fotografia(), antes);
+        const bool inalterado = fotografia() == antes;
         const QString statusSimulado = main->statusPanel(0)->text();
-        QCOMPARE(fe.boxes.size(), size_t(1));
-        QCOMPARE(fe.boxes[0].kind, mk::BoxKind::Information);
-        QCOMPARE(mk::split(fe.boxes[0].text, '\r'),
-                 (std::vector<std::string>{mk::W("Simulação: nenhuma alteração foi gravada."),
-                                           mk::W("CAB_ATENDIMENTOS: 0 incluídas, 1 alteradas, 0 apagadas")}));
+        const auto caixasSimuladas = fe.boxes;
 
         fe.clear();
         chk->setChecked(false);
-        QVERIFY(aviso->text().isEmpty());
+        const bool avisoLimpo = aviso->text().isEmpty();
         trigger("AcertarDatasAtendimentos1");
+
+        QVERIFY(inalterado);
+        QCOMPARE(caixasSimuladas.size(), size_t(1));
+        QCOMPARE(caixasSimuladas[0].kind, mk::BoxKind::Information);
+        // both statements update the call (the first one to the still empty schedule)
+        QCOMPARE(mk::split(caixasSimuladas[0].text, '\r'),
+                 (std::vector<std::string>{mk::W("Simulação: nenhuma alteração foi gravada."),
+                                           mk::W("CAB_ATENDIMENTOS: 0 incluídas, 2 alteradas, 0 apagadas")}));
+        QVERIFY(avisoLimpo);
         QVERIFY(perguntou);
         QVERIFY(!perguntouNaSimulacao);
         QCOMPARE(backups, 0);
