@@ -152,6 +152,7 @@ TEST_F(InicializarCableTest, CancelAfterTheChosenAccountKeepsTheAccountsCreated)
     InicializarCable tool(ctx(), registro);
     EXPECT_THROW(tool.inicializar(true), Cancelado);
     EXPECT_TRUE(ui.parada);
+    ASSERT_FALSE(ui.logs.empty());
     EXPECT_EQ(ui.logs.back(), W("Cancelado pelo usuário após 3 de 69"));
     EXPECT_EQ(contas(), 3);
     EXPECT_EQ(scalar("SELECT MAX(TX_TITULO) FROM CTR_PLANOCONTAS WHERE ID_PLANOCONTA = 500003").asString(),

@@ -190,7 +190,9 @@ TEST_F(RenumerarAssinantesTest, CancelledStepTwoKeepsTheRowsStagedSoFar) {
     ui.cancelarNaPergunta = 2;
     EXPECT_THROW(tool.renumerar(), Cancelado);
     EXPECT_TRUE(ui.parada);
+    ASSERT_FALSE(ui.logs.empty());
     EXPECT_EQ(ui.logs.back(), W("Cancelado pelo usuário após 2 de 4"));
+    ASSERT_FALSE(ui.statuses.empty());
     EXPECT_EQ(ui.statuses.back(), W("Cancelado pelo usuário após 2 de 4"));
     EXPECT_FALSE(tool.running());
 
