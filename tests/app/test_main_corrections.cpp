@@ -244,6 +244,18 @@ private slots:
         QCOMPARE(dono(9), std::string("9"));
         QCOMPARE(fe.boxes.back().kind, mk::BoxKind::Warning);
     }
+    // Closing the main window while a correction runs does not close it: the correction stops
+    // after its current row, as with "Cancelar".
+    void fecharDuranteACorrecao() {
+        bool fechou = true;
+        QMetaObject::invokeMethod(main.get(), [this, &fechou] { fechou = main->close(); }, Qt::QueuedConnection);
+        trigger("Iniciarlizar1");
+        QVERIFY(!fechou);
+        QCOMPARE(texto("SELECT COUNT(*) FROM CTR_PLANOCONTAS"), std::string("1"));
+        QCOMPARE(fe.boxes.size(), size_t(1));
+        QCOMPARE(fe.boxes[0].kind, mk::BoxKind::Warning);
+        QVERIFY(!main->correcaoRodando());
+    }
 };
 
 MK_TESTE_JANELAS(MainCorrectionsTest)
