@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "app/Controls.h"
 #include "app/FrontEndQt.h"
 #include "app/QtText.h"
 #include "app/frmMarrowkite.h"
@@ -11,6 +12,7 @@ namespace mk::app {
 
 MainWindowToolUi::~MainWindowToolUi() {
     while (busyDepth_ > 0) busy(false);
+    if (ProgressBar* bar = main_.progressBar()) bar->hide();
 }
 
 mk::FrontEnd& MainWindowToolUi::frontEnd() {
@@ -23,6 +25,18 @@ void MainWindowToolUi::status(const std::string& text) {
         panel->setText(toQ(text));
         panel->setToolTip(toQ(text));
     }
+}
+
+void MainWindowToolUi::progress(const std::string& text, long position, long total) {
+    status(text);
+    if (ProgressBar* bar = main_.progressBar()) {
+        bar->setProgress(position, total);
+        bar->show();
+    }
+}
+
+void MainWindowToolUi::repaint() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool MainWindowToolUi::confirm(const std::string& question) { return frontEnd().askYesNo(question); }
