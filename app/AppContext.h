@@ -28,6 +28,9 @@ struct AppContext {
     std::function<std::string()> companyName;
     // Whether a text is exactly one of the accepted access codes.
     std::function<bool(const std::string&)> codeAccepted;
+    // The warning that the suite-wide file holding the access code is readable by other users
+    // (empty when it is not); shown by the main window when it is shown.
+    std::function<std::string()> avisoIniSuite;
 
     // The main session; throws mk::Error when the program runs without a database (tests).
     mk::Session& session() const;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include "app/Controls.h"
 #include "app/FrontEndQt.h"
 #include "app/PerguntaBackup.h"
 #include "app/QtText.h"
@@ -17,6 +18,7 @@ namespace mk::app {
 
 MainWindowToolUi::~MainWindowToolUi() {
     while (busyDepth_ > 0) busy(false);
+    if (ProgressBar* bar = main_.progressBar()) bar->hide();
 }
 
 mk::FrontEnd& MainWindowToolUi::frontEnd() {
@@ -28,6 +30,14 @@ void MainWindowToolUi::status(const std::string& text) {
     if (QLabel* panel = main_.statusPanel(0)) {
         panel->setText(toQ(text));
         panel->setToolTip(toQ(text));
+    }
+}
+
+void MainWindowToolUi::progress(const std::string& text, long position, long total) {
+    status(text);
+    if (ProgressBar* bar = main_.progressBar()) {
+        bar->setProgress(position, total);
+        bar->show();
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The tools' front end for the corrections that the main window runs directly, without a tool
-// window: questions and boxes through the program's front end, the hourglass cursor, the
-// window's "Cancelar"; there is no log box, so the log lines are kept for the final box.
+// window: questions and boxes through the program's front end, the hourglass cursor, progress in
+// the first status panel and a progress bar beside it, the window's "Cancelar"; there is no log
+// box, so the log lines are kept for the final box.
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,11 +20,12 @@ public:
 
     // The end line of a correction goes to the first panel of the main window's status bar.
     void status(const std::string& text) override;
-    void progress(const std::string&, long, long) override {}
+    void progress(const std::string& text, long position, long total) override;
     void log(const std::string& line) override { linhas_.push_back(line); }
     bool confirm(const std::string& question) override;
     void message(mk::BoxKind kind, const std::string& text) override;
-    // Pending events are processed, so that "Cancelar" can be pressed.
+    // Pending events are processed, so that "Cancelar" can be pressed (the menu is disabled
+    // while a correction runs).
     void repaint() override;
     void busy(bool on) override;
     bool cancelado() override;

@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "app/Controls.h"
 #include "app/Guard.h"
 #include "app/QtText.h"
 #include "app/frmAutenticacao.h"
@@ -68,6 +69,21 @@ TfrmMarrowkite::TfrmMarrowkite(AppContext& context, QWidget* parent) : QMainWind
                  "Caso você não concorde com os termos acima ou não tenha total certeza do que está fazendo, "
                  "por favor não utilize este aplicativo.",
                  128));
+    avisoIniSuite_ = new QLabel(central);
+    avisoIniSuite_->setObjectName(QStringLiteral("lblAvisoIniSuite"));
+    avisoIniSuite_->setWordWrap(true);
+    avisoIniSuite_->setFixedWidth(553);
+    avisoIniSuite_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    {
+        QFont font = avisoIniSuite_->font();
+        font.setBold(true);
+        avisoIniSuite_->setFont(font);
+        QPalette p = avisoIniSuite_->palette();
+        p.setColor(QPalette::WindowText, QColor(0x99, 0, 0));
+        avisoIniSuite_->setPalette(p);
+    }
+    avisoIniSuite_->hide();
+    layout->addWidget(avisoIniSuite_);
     layout->addStretch(1);
 
     // The corrections run from the menu: their simulation and their cancel.
@@ -104,6 +120,11 @@ TfrmMarrowkite::TfrmMarrowkite(AppContext& context, QWidget* parent) : QMainWind
         panels_[i]->setFrameShadow(QFrame::Sunken);
         bar->addWidget(panels_[i]);
     }
+    progresso_ = new ProgressBar(bar);
+    progresso_->setObjectName(QStringLiteral("pbProgresso"));
+    progresso_->setFixedWidth(200);
+    progresso_->hide();
+    bar->addWidget(progresso_);
     setStatusBar(bar);
 
     buildMenu();
@@ -213,6 +234,13 @@ bool TfrmMarrowkite::formShow() {
     runGuarded([&] {
         const std::string empresa = context_.companyName ? context_.companyName() : std::string();
         setWindowTitle(kCaption + QStringLiteral(" - ") + toQ(empresa));
+    }, this);
+
+    // Said before the code is asked for: the code shown comes from that file.
+    runGuarded([&] {
+        const std::string aviso = context_.avisoIniSuite ? context_.avisoIniSuite() : std::string();
+        avisoIniSuite_->setText(toQ(aviso));
+        avisoIniSuite_->setVisible(!aviso.empty());
     }, this);
 
     if (!autenticacao_) autenticacao_ = new TfrmAutenticacao(this);

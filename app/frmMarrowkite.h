@@ -18,6 +18,7 @@ class QPushButton;
 
 namespace mk::app {
 
+class ProgressBar;
 class TfrmAutenticacao;
 class TfrmMarrowkite;
 
@@ -57,7 +58,11 @@ public:
     QAction* menuAction(const QString& name) const;
     QMenu* menu(const QString& name) const;
     QLabel* statusPanel(int index) const;
+    // Progress of a correction run from the menu; shown only while one runs.
+    ProgressBar* progressBar() const { return progresso_; }
     TfrmAutenticacao* accessDialog() const { return autenticacao_; }
+    // The warning about the suite-wide file, under the three warnings; hidden when there is none.
+    QLabel* avisoIniSuite() const { return avisoIniSuite_; }
 
     // Check mark of "Verificar se ja foi Inicializado" (read by the initialisation).
     bool verificarInicializacao() const;
@@ -101,6 +106,8 @@ private:
 
     AppContext& context_;
     QLabel* panels_[2] = {nullptr, nullptr};
+    ProgressBar* progresso_ = nullptr;
+    QLabel* avisoIniSuite_ = nullptr;
     TfrmAutenticacao* autenticacao_ = nullptr;
     std::map<QString, std::function<void(TfrmMarrowkite&)>> handlers_;
     bool shown_ = false;

@@ -27,6 +27,7 @@
 #include "ajuda/Manual.h"
 #include "ajuda/Programas.h"
 #include "data/Startup.h"
+#include "db/Configuracao.h"
 #include "db/Plataforma.h"
 #include "db/AppVerInfo.h"
 #include "util/Text.h"
@@ -36,7 +37,8 @@ namespace {
 // MARROWKITE_AUTOTESTE=1 (checks of the installed program): OK is pressed on the access dialog
 // as it is shown (the code must still be an accepted one; "dialogo de acesso: OK" is printed),
 // and once the main window is in use its caption and status text are printed and the program
-// ends. A refused code ends it as usual, after printing "acesso recusado".
+// ends (with "aviso: " and the warning about the suite-wide file when it shows one). A refused
+// code ends it as usual, after printing "acesso recusado".
 bool autoteste() {
     const char* v = std::getenv("MARROWKITE_AUTOTESTE");
     return v && std::string(v) == "1";
@@ -60,6 +62,8 @@ void conduzirAutoteste(mk::app::TfrmMarrowkite& janela) {
             timer->stop();
             std::cout << "janela principal: " << janela.windowTitle().toStdString() << '\n'
                       << "status: " << janela.statusPanel(1)->text().toStdString() << std::endl;
+            if (!janela.avisoIniSuite()->isHidden())
+                std::cout << "aviso: " << janela.avisoIniSuite()->text().toStdString() << std::endl;
             janela.close();
         }
     });
@@ -88,7 +92,9 @@ int main(int argc, char** argv) {
     std::optional<std::string> primeiro;
     if (argc > 1) primeiro = mk::utf8ToWin1252(argv[1]);
 
-    mk::Startup startup(frontEnd, mk::ParametrosSistema::doPrograma(primeiro));
+    mk::ParametrosSistema parametros = mk::ParametrosSistema::doPrograma(primeiro);
+    const std::string iniSuite = parametros.iniSuite;
+    mk::Startup startup(frontEnd, std::move(parametros));
     mk::app::AppContext context;
     context.frontEnd = &frontEnd;
     context.startup = &startup;
@@ -100,6 +106,7 @@ int main(int argc, char** argv) {
         context.statusDados = [&sistema] { return sistema.textoStatusDados(); };
         context.companyName = [&sistema] { return sistema.nomeEmpresa(); };
         context.codeAccepted = [&sistema](const std::string& codigo) { return sistema.codigoAceito(codigo); };
+        context.avisoIniSuite = [iniSuite] { return mk::avisoIniSuite(iniSuite); };
         janela = std::make_unique<mk::app::TfrmMarrowkite>(context);
         // The backup question before the first tool step that writes.
         mk::app::PerguntaBackup::instalar(

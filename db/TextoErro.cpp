@@ -9,11 +9,9 @@
 
 namespace mk {
 
-namespace {
-
-std::string frase(const DbError& e) {
+std::string fraseErroBanco(const DbError& e) {
     if (e.has(fbcode::ForeignKey))
-        return W("O banco de dados recusou a alteração: há registros ligados a este.");
+        return W("O banco de dados recusou a alteração: ela quebraria a ligação entre registros (chave estrangeira).");
     if (e.isDuplicateKey()) return W("O banco de dados recusou a alteração: o valor já existe.");
     if (e.isLockConflict())
         return W("O banco de dados recusou a alteração: o registro está em uso por outra conexão.");
@@ -21,10 +19,8 @@ std::string frase(const DbError& e) {
     return W("O comando no banco de dados falhou.");
 }
 
-}  // namespace
-
 std::string textoDoErro(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const DbError*>(&e)) return frase(*db) + "\r" + db->what();
+    if (const auto* db = dynamic_cast<const DbError*>(&e)) return fraseErroBanco(*db) + "\r" + db->what();
     if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
         std::string t = W("Não foi possível usar o arquivo");
         if (!fs->path1().empty()) t += " " + utf8ToWin1252(fs->path1().string());

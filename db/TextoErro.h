@@ -7,6 +7,10 @@
 
 namespace mk {
 
+class DbError;
+
 std::string textoDoErro(const std::exception& e);
+// The Portuguese sentence that goes before a database error's own text.
+std::string fraseErroBanco(const DbError& e);
 
 }  // namespace mk

@@ -8,6 +8,7 @@
 #include "data/dtmController.h"
 #include "db/Dataset.h"
 #include "tools/Simulacao.h"
+#include "tools/ToolSupport.h"
 #include "util/DateTime.h"
 #include "util/Errors.h"
 #include "util/Funcoes.h"
@@ -261,6 +262,9 @@ bool ImportarNotas::importar(const std::string& arquivoMestre, const std::string
                 haItem = item.ler(linhaItem);
                 chaveItem = haItem ? linhaItem.substr(0, 14) : std::string();
             }
+            const long ate = std::max(totalNotas, feitas);
+            ui_.progress(textoProgresso("Importando notas: ", feitas, ate), feitas, ate);
+            ui_.repaint();
         }
     } catch (const LinhaInvalida& e) {
         ui_.message(BoxKind::Error, e.texto);

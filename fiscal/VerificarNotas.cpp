@@ -7,6 +7,7 @@
 #include "data/dtmController.h"
 #include "db/Dataset.h"
 #include "tools/Simulacao.h"
+#include "tools/ToolSupport.h"
 #include "util/Currency.h"
 #include "util/DateTime.h"
 #include "util/Text.h"
@@ -147,6 +148,7 @@ bool VerificarNotas::iniciar(const std::string& codigo) {
                 seguir(false);
             }
             if (acao != Acao::Proxima) break;
+            ui_.progress(textoProgresso("Verificando: ", clientes_.recNo(), total), clientes_.recNo(), total);
             ui_.repaint();
             verificarCancelamento(ui_, clientes_.recNo(), total);
             clientes_.next();

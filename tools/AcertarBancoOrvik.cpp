@@ -76,16 +76,17 @@ std::string AcertarBancoOrvik::pergunta(int fase, const std::string& bancoDados)
 AcertarBancoOrvik::Resultado AcertarBancoOrvik::executar(int fase) {
     const std::vector<std::string> lista = comandos(fase);
     if (!ctx_.ui.confirm(pergunta(fase, ctx_.session.values().BancoDados))) return Resultado::Recusada;
-    std::vector<std::string> falhas;
+    std::vector<FalhaComando> falhas;
     {
         BusyCursor cursor(ctx_.ui);
-        falhas = executarComandos(ctx_.session, lista, &ctx_.ui);
+        falhas = executarComandos(ctx_.session, lista, &ctx_.ui, "Fase " + std::to_string(fase) + ": ");
     }
     if (falhas.empty()) {
         ctx_.ui.message(BoxKind::Information, textoFinal(fase));
         return Resultado::Concluida;
     }
-    ctx_.ui.message(BoxKind::Warning, textoComFalhas(textoFinal(fase), falhas));
+    ctx_.ui.message(BoxKind::Warning,
+                    textoComFalhas("A Fase " + std::to_string(fase) + " do acerto do banco ORVIK", falhas, textoFinal(fase)));
     return Resultado::ComFalhas;
 }
 

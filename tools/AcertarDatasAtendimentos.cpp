@@ -31,12 +31,12 @@ int64_t semData(Session& session) {
 }  // namespace
 
 bool AcertarDatasAtendimentos::executar() {
-    std::vector<std::string> falhas;
+    std::vector<FalhaComando> falhas;
     int64_t antes = -1, depois = -1;
     {
         BusyCursor cursor(ctx_.ui);
         antes = semData(ctx_.session);
-        falhas = executarComandos(ctx_.session, comandos(), &ctx_.ui);
+        falhas = executarComandos(ctx_.session, comandos(), &ctx_.ui, "Acertando as datas: ");
         depois = semData(ctx_.session);
     }
     if (antes >= 0 && depois >= 0)
@@ -44,7 +44,7 @@ bool AcertarDatasAtendimentos::executar() {
                        quantidade(antes - depois, "atendimento recebeu", "atendimentos receberam") +
                        W(" a data de atendimento; ") + quantidade(depois, "continua", "continuam") + " sem data.");
     if (falhas.empty()) return true;
-    ctx_.ui.message(BoxKind::Warning, textoComFalhas(W("Acertar Datas Atendimentos"), falhas));
+    ctx_.ui.message(BoxKind::Warning, textoComFalhas(W("A correção \"Acertar Datas Atendimentos\""), falhas));
     return false;
 }
 

@@ -33,8 +33,13 @@ bool ApagarParalelos::executar() {
     StepGuard step(running_);
     if (!ctx_.ui.confirm(pergunta())) return false;
     ToolUi& ui = ctx_.ui;
+    // Seven steps; each one's line is shown with the share of the steps already done.
+    constexpr long kPassos = 7;
+    long feitos = 0;
     auto passo = [&](const std::string& linha) {
         ui.log(linha);
+        ui.progress(textoProgresso("Apagando: ", feitos, kPassos), feitos, kPassos);
+        ++feitos;
         ui.repaint();
     };
     // A cancel stops the routine between two statements; the constraint removal counts as one

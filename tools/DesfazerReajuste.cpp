@@ -103,8 +103,10 @@ int DesfazerReajuste::desfazer(int64_t idPlano, const DateTime& dataReajuste) {
             }
         }
         h.close();
+        ++feitos;
+        ui.progress(textoProgresso("Desfazendo o reajuste: ", feitos, total), feitos, total);
         ui.repaint();
-        verificarCancelamento(ui, ++feitos, total);
+        verificarCancelamento(ui, feitos, total);
         c.next();
     }
     ui.log("");

@@ -65,6 +65,8 @@ void MigrarAssinantes::iniciar() {
             linha(linhaErro(FormatarZeros(id, 6) + " -> " + codigo,
                             falha ? *falha : DbError({}, {W("não gravado")})));
         }
+        ui.progress(textoProgresso("Renumerando: ", feitos + 1, total), feitos + 1, total);
+        ui.repaint();
         if (ui.cancelado()) {
             q.close();
             verificarCancelamento(ui, ++feitos, total);

@@ -85,8 +85,10 @@ int MudarPlano::mudar(std::optional<int64_t> origem, std::optional<int64_t> dest
             ++recusados_;
             ui.log(linhaErro(cliente, falha ? *falha : DbError({}, {W("não gravado")})));
         }
+        ++feitos;
+        ui.progress(textoProgresso("Mudando de plano: ", feitos, total), feitos, total);
         ui.repaint();
-        verificarCancelamento(ui, ++feitos, total);
+        verificarCancelamento(ui, feitos, total);
         q.next();
     }
     std::string fim = W("Mudança de plano concluída: ") + quantidade(movidos, "contrato mudado", "contratos mudados");

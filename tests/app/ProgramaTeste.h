@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QStringList>
 #include <QtTest>
 
@@ -17,11 +19,24 @@
 #include "app/Controls.h"
 #include "app/QtText.h"
 #include "app/frmMarrowkite.h"
+#include "app/mstMaster.h"
 #include "data/Startup.h"
 #include "db/Settings.h"
 #include "support/TestDatabase.h"
 
 namespace apptest {
+
+// The progress texts (those ending in a percentage, "Renumerando: 50,00%") that a tool window's
+// status bar shows while it is watched, in order.
+struct Progressos {
+    QStringList textos;
+    void vigiar(mk::app::TmstMaster* w) {
+        QObject::connect(w->stbStatus(), &QStatusBar::messageChanged, w, [this](const QString& m) {
+            static const QRegularExpression pct(QStringLiteral("\\d+,\\d\\d%$"));
+            if (pct.match(m).hasMatch()) textos << m;
+        });
+    }
+};
 
 // Base of a test class (next to QObject); its slots call iniciar() and encerrar().
 class ProgramaTeste {

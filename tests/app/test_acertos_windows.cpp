@@ -1,6 +1,7 @@
 // "Renumerar Boletos UNIBANCO 20" (tool window) and the corrections the main window runs
 // directly ("Acertar Datas Atendimentos", "Acertar Banco ORVIK"), on a real database (offscreen).
 #include <QAction>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
@@ -127,6 +128,66 @@ private slots:
             trigger(fase);
             QCOMPARE(fe.boxes.size(), size_t(1));
         }
+    }
+
+    // A phase from the menu shows its progress in the first status panel and the bar beside it,
+    // one step per statement, and lets the window repaint meanwhile: a call posted before the
+    // run is served while it runs.
+    void faseMostraProgresso() {
+        for (int id : {1462, 1463, 1465, 9}) {
+            exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (?, 'O', 'C')", {id});
+            exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE) VALUES (?, ?)", {id, id});
+        }
+        ProgressBar* barra = main->progressBar();
+        QVERIFY(barra);
+        QVERIFY(barra->isHidden());
+        QStringList textos;
+        const auto ligacao = QObject::connect(barra, &QProgressBar::valueChanged, main.get(),
+                                              [&] { textos << main->statusPanel(0)->text(); });
+        bool servida = false, barraDurante = false;
+        QString textoDurante;
+        QMetaObject::invokeMethod(main.get(), [&] {
+            servida = true;
+            barraDurante = !barra->isHidden();
+            textoDurante = main->statusPanel(0)->text();
+        }, Qt::QueuedConnection);
+        fe.answers = {true};
+        trigger("Fase31");
+        QObject::disconnect(ligacao);
+        QVERIFY2(servida, "the main window did not process its events during the phase");
+        QVERIFY(barraDurante);
+        QCOMPARE(textoDurante, QString("Fase 3: 12,50%"));
+        QCOMPARE(textos, (QStringList{"Fase 3: 12,50%", "Fase 3: 25,00%", "Fase 3: 37,50%", "Fase 3: 50,00%",
+                                      "Fase 3: 62,50%", "Fase 3: 75,00%", "Fase 3: 87,50%", "Fase 3: 100,00%"}));
+        QCOMPARE(barra->value(), barra->maximum());
+        QVERIFY2(barra->isHidden(), "the bar stays after the run");
+        QCOMPARE(main->statusPanel(0)->text(), QString("Fase 3: 100,00%"));
+        QCOMPARE(fe.boxes.back().text, mk::W("FIM DA EXECUÇÃO - FASE 3"));
+        main->statusPanel(0)->clear();
+    }
+
+    // A statement the database refuses: the warning box opens with a Portuguese sentence saying
+    // what did not complete, then the sentence of the failure before the database's own text.
+    void faseComFalhaComecaPorUmaFrase() {
+        for (int id : {1462, 1463, 1465}) {   // no subscriber 9: moving onto it breaks the reference
+            exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (?, 'O', 'C')", {id});
+            exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE) VALUES (?, ?)", {id, id});
+        }
+        fe.answers = {true};
+        trigger("Fase31");
+        QCOMPARE(fe.boxes.size(), size_t(2));
+        QCOMPARE(fe.boxes[1].kind, mk::BoxKind::Warning);
+        const QString caixa = toQ(fe.boxes[1].text);
+        const QStringList linhas = caixa.split('\r');
+        QCOMPARE(linhas.size(), 4);
+        QCOMPARE(linhas[0], u8("A Fase 3 do acerto do banco ORVIK não foi concluída corretamente: 1 comando falhou."));
+        QCOMPARE(linhas[1], u8("O banco de dados recusou a alteração: ela quebraria a ligação entre registros "
+                               "(chave estrangeira)."));
+        QVERIFY2(linhas[2].startsWith("Erro: update cab_atendimentos set id_cliente=9 where id_cliente=1462 - "),
+                 qPrintable(caixa));
+        QVERIFY2(linhas[2].contains("FOREIGN KEY"), qPrintable(caixa));   // the database's own text
+        QCOMPARE(linhas[3], u8("FIM DA EXECUÇÃO - FASE 3"));
+        main->statusPanel(0)->clear();
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,8 +79,12 @@ private slots:
         const std::string pasta = dir->path() + "copias/";
         QStringList linhas;
         QString status;
+        QList<int> barra;
+        int maximo = -1;
         abrir<TfrmBackup>("FazerBackup1", [&](TfrmBackup* w) {
             QCOMPARE(w->windowTitle(), u8("Fazer Backup do Banco de Dados"));
+            QObject::connect(w->pbProgresso, &QProgressBar::valueChanged, w, [&](int v) { barra << v; });
+            maximo = w->pbProgresso->maximum();
             QCOMPARE(w->edtPasta->text(), QString::fromStdString(dir->path() + "backup/"));
             QVERIFY(!w->btnCancelar->isEnabled());
             w->edtPasta->setText(QString::fromStdString(pasta));
@@ -94,6 +99,10 @@ private slots:
         QVERIFY2(linhas.filter(QRegularExpression("^Gravando a tabela CTR_CLIENTES \\(\\d+ de \\d+\\)$")).size() == 1,
                  qPrintable(linhas.join("\n")));
         QCOMPARE(status, u8("Backup concluído: ") + QString::fromStdString(pasta + feitos[0]));
+        // the bar moved table by table up to the end
+        QVERIFY2(barra.size() > 2, qPrintable(QString::number(barra.size())));
+        QVERIFY(std::is_sorted(barra.begin(), barra.end()));
+        QCOMPARE(barra.last(), maximo);
     }
 
     // The window on a database opened through the embedded engine.

@@ -11,12 +11,17 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <fstream>
+#include <sys/stat.h>
+
 #include "app/AppTestUtil.h"
 #include "app/QtText.h"
 #include "app/frmAutenticacao.h"
 #include "app/frmMarrowkite.h"
 #include "app/mstMaster.h"
+#include "db/Configuracao.h"
 #include "db/SystemValues.h"
+#include "support/TestDatabase.h"
 #include "util/Errors.h"
 #include "util/Text.h"
 #include "app/RegistroTestes.h"
@@ -326,6 +331,52 @@ private slots:
         QVERIFY(w.formShow());
         QCOMPARE(w.statusPanel(1)->text(), panel);
         QCOMPARE(w.windowTitle(), caption);
+    }
+
+    // The warning about the suite-wide file: under the warnings before the code is asked for,
+    // only when that file holds a code and other users can read it.
+    void suiteFileWarning_data() {
+        QTest::addColumn<QString>("conteudo");
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<bool>("aviso");
+        QTest::newRow("code, readable by all") << "[Sistema]\r\nSenha=1\r\n" << 0644 << true;
+        QTest::newRow("code, owner only") << "[Sistema]\r\nSenha=1\r\n" << 0600 << false;
+        QTest::newRow("code, group only") << "[Sistema]\r\nSenha=1\r\n" << 0640 << false;
+        QTest::newRow("no code, readable by all") << "[Sistema]\r\nOutro=1\r\n" << 0644 << false;
+    }
+
+    void suiteFileWarning() {
+        QFETCH(QString, conteudo);
+        QFETCH(int, modo);
+        QFETCH(bool, aviso);
+        reset();
+        mk::test::TempDir dir;
+        const std::string ini = dir.path() + "quintavelor.ini";
+        std::ofstream(ini, std::ios::binary) << conteudo.toStdString();
+        QCOMPARE(::chmod(ini.c_str(), mode_t(modo)), 0);
+        context.avisoIniSuite = [ini] { return mk::avisoIniSuite(ini); };
+        context.codeAccepted = [](const std::string& c) { return c == "1"; };
+        values.SenhaSistema = "1";
+        TfrmMarrowkite w(context);
+        QVERIFY(w.avisoIniSuite()->isHidden());
+        bool dialogo = false, vistoAntes = false;
+        apptest::whenModal<TfrmAutenticacao>([&](TfrmAutenticacao* d) {
+            dialogo = true;
+            vistoAntes = w.avisoIniSuite()->isVisible();
+            d->btnOK()->click();
+        });
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dialogo, 5000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(w.isVisible());
+        QCOMPARE(vistoAntes, aviso);
+        QCOMPARE(w.avisoIniSuite()->isVisible(), aviso);
+        if (aviso) {
+            QCOMPARE(w.avisoIniSuite()->text(), toQ(mk::avisoIniSuite(ini)));
+            QVERIFY(w.avisoIniSuite()->text().contains(u8("pode ser lido por todos os usuários")));
+            QVERIFY(w.avisoIniSuite()->text().contains(toQ(ini)));
+        }
+        QVERIFY(w.statusPanel(0)->text().isEmpty());
     }
 
     void failedReadingStillAsksForTheCode() {

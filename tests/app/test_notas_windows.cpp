@@ -68,7 +68,9 @@ private slots:
 
         QString fim;
         Vigia v;
+        apptest::Progressos progresso;
         abrir<TfrmImportarNotas>("NotasFiscais1", [&](TfrmImportarNotas* w) {
+            progresso.vigiar(w);
             QCOMPARE(w->windowTitle(), u8("Importar Notas"));
             QCOMPARE(w->Button2->text(), u8("Importar M+I.001"));
             QVERIFY(w->Button1->isHidden());
@@ -94,6 +96,7 @@ private slots:
         QVERIFY2(!v.fechou, "the window closed during the import");
         QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS"), int64_t(2));
         QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS_ITENS"), int64_t(1));
+        QCOMPARE(progresso.textos, (QStringList{"Importando notas: 50,00%", "Importando notas: 100,00%"}));
     }
 
     void verificarNotas() {
@@ -108,8 +111,10 @@ private slots:
         exec(item, {23, "C", 0.0, 0.0});
 
         Vigia v;
+        apptest::Progressos progresso;
         abrir<TfrmVerificarNotas>("VerificarNotasFiscais1", [&](TfrmVerificarNotas* w) {
             QCOMPARE(w->windowTitle(), u8("Verificar Notas"));
+            progresso.vigiar(w);
             QCOMPARE(w->edtCodigo->text(), QString("100001"));
             vigiar(w, w->edtCodigo, &QLineEdit::textChanged, {w->btnIniciar, w->Button5, w->Button6}, v);
             w->btnIniciar->click();
@@ -153,6 +158,8 @@ private slots:
         QVERIFY2(!v.fechou, "the window closed during the walk");
         QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE ID_NOTA = 10"), int64_t(1));   // the TV item
         QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE ID_NOTA = 20"), int64_t(2));
+        // the first walk passed subscriber 100001 and stopped at 100002; the second one ended there
+        QCOMPARE(progresso.textos, (QStringList{"Verificando: 50,00%", "Verificando: 100,00%"}));
     }
 
     // "Colar" with a value that does not convert: the error box, nothing stored (not even when the

@@ -43,6 +43,9 @@ class ProgramTest : public QObject {
                   "[Dados]\r\nDir=" + QByteArray::fromStdString(db.connectionString()) +
                       "\r\n[Sistema]\r\nAjustarDataHora=0\r\n");
         writeFile(folder + "quintavelor.ini", "[Sistema]\r\nSenha=" + senhaSuite.toUtf8() + "\r\n");
+        // readable by everyone, whatever the umask: the main window warns about it
+        QVERIFY(QFile::setPermissions(folder + "quintavelor.ini", QFile::ReadOwner | QFile::WriteOwner |
+                                                                     QFile::ReadGroup | QFile::ReadOther));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("QT_QPA_PLATFORM");   // the real display of Xvfb
@@ -90,6 +93,9 @@ private slots:
         QVERIFY2(run.out.contains("janela principal: Tarvossa Marrowkite - NOME DA EMPRESA\n"),
                  qPrintable(run.out + run.err));
         QVERIFY2(run.out.contains("status: Dados: " + QString::fromStdString(db.connectionString()) + " ("),
+                 qPrintable(run.out));
+        // the suite-wide file holds the code and others can read it
+        QVERIFY2(run.out.contains("aviso: Aviso: o arquivo ") && run.out.contains("quintavelor.ini guarda o "),
                  qPrintable(run.out));
     }
 

@@ -81,7 +81,9 @@ private slots:
         QStringList log;
         bool ligado = false;
         int n = 0;
+        apptest::Progressos progresso;
         abrir<TfrmDesfazerReajuste>("DesfazerReajuste1", [&](TfrmDesfazerReajuste* w) {
+            progresso.vigiar(w);
             QCOMPARE(w->windowTitle(), u8("Desfazer Reajuste"));
             QCOMPARE(context.values->Formulario, std::string("frmDesfazerReajuste"));
             QCOMPARE(w->edtPlano->count(), 2);
@@ -99,6 +101,7 @@ private slots:
         QVERIFY(n >= 3);
         QVERIFY2(!ligado, "the button was enabled while the run went on");
         QCOMPARE(texto("SELECT VL_MENSALIDADE FROM CAB_CONTRATOS WHERE ID_CONTRATO = 5"), std::string("100"));
+        QCOMPARE(progresso.textos, QStringList{"Desfazendo o reajuste: 100,00%"});
     }
 
     void mudarPlano() {
@@ -106,15 +109,19 @@ private slots:
         exec("INSERT INTO CAB_PLANOS (ID_PLANO, TX_DESCRICAO) VALUES (2, 'COMBO')");
         exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO) VALUES (3, 'O')");
         exec("INSERT INTO CAB_CONTRATOS (ID_CONTRATO, ID_CLIENTE, ID_PLANO) VALUES (5, 3, 1)");
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO) VALUES (4, 'O')");
+        exec("INSERT INTO CAB_CONTRATOS (ID_CONTRATO, ID_CLIENTE, ID_PLANO) VALUES (6, 4, 1)");
         QString erro;
         QStringList log;
         bool ligado = false;
         int n = 0;
+        apptest::Progressos progresso;
         abrir<TfrmMudancaPlano>("Mudarassinantesdeplanos1", [&](TfrmMudancaPlano* w) {
+            progresso.vigiar(w);
             QCOMPARE(w->windowTitle(), u8("Mudança de Plano"));
             QCOMPARE(w->Label4->text(), u8("Histórico"));
             QCOMPARE(w->edtPlanoOrigem->count(), 1);   // only plans with contracts
-            QVERIFY(w->edtPlanoOrigem->itemText(0).endsWith("         1"));
+            QVERIFY(w->edtPlanoOrigem->itemText(0).endsWith("         2"));
             QCOMPARE(w->edtPlanoDestino->count(), 2);
             w->edtPlanoOrigem->setCurrentKey("1");
             erro = erroAoClicar(w->Button1);           // no destination yet
@@ -124,9 +131,11 @@ private slots:
             log = linhasMemo(w->memSaida);
         });
         QCOMPARE(erro, u8("Escolha o plano de origem e o plano de destino."));
-        QCOMPARE(log, (QStringList{"Assinantes: 1", "", "3"}));
+        QCOMPARE(log, (QStringList{"Assinantes: 2", "", "3", "4"}));
         QVERIFY2(!ligado, "the button was enabled while the run went on");
         QCOMPARE(texto("SELECT ID_PLANO FROM CAB_CONTRATOS WHERE ID_CONTRATO = 5"), std::string("2"));
+        QCOMPARE(texto("SELECT ID_PLANO FROM CAB_CONTRATOS WHERE ID_CONTRATO = 6"), std::string("2"));
+        QCOMPARE(progresso.textos, (QStringList{"Mudando de plano: 50,00%", "Mudando de plano: 100,00%"}));
     }
 
     void ajustarEVerificarEnderecos() {

@@ -137,8 +137,10 @@ private slots:
         exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (3, 'P', 'P3')");
         QString pergunta;
         QStringList linhas;
+        apptest::Progressos progresso;
         abrir<TfrmApagarParalelos>("ApagarAssinantesParalelos1", [&](TfrmApagarParalelos* w) {
             QCOMPARE(w->windowTitle(), u8("Apagar Assinantes Base Paralela"));
+            progresso.vigiar(w);
             apptest::whenModal<QMessageBox>([&](QMessageBox* box) {
                 pergunta = box->text();
                 for (QAbstractButton* b : box->buttons())
@@ -157,6 +159,10 @@ private slots:
         QCOMPARE(linhas.size(), 8);
         QCOMPARE(linhas.last(), QString("Fim da Rotina"));
         QCOMPARE(texto("SELECT COUNT(*) FROM CTR_CLIENTES WHERE TP_CADASTRO = 'P'"), std::string("0"));
+        // each of the seven steps moves the progress, the end line at 100 %
+        QCOMPARE(progresso.textos, (QStringList{"Apagando: 0,00%", "Apagando: 14,29%", "Apagando: 28,57%",
+                                                "Apagando: 42,86%", "Apagando: 57,14%", "Apagando: 71,43%",
+                                                "Apagando: 85,71%", "Apagando: 100,00%"}));
     }
 
     void renumerarProtocolos() {
@@ -287,16 +293,24 @@ private slots:
     void migrarAssinantes() {
         exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (100123, 'P', 'X')");
         exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_TERMINO) VALUES (1, 100123, '2008-12-01')");
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, TP_CADASTRO, CD_CLIENTE) VALUES (100124, 'P', 'Y')");
+        exec("INSERT INTO CAB_ATENDIMENTOS (ID_ATENDIMENTO, ID_CLIENTE, DT_TERMINO) VALUES (2, 100124, '2008-11-02')");
         QStringList linhas;
+        apptest::Progressos progresso;
         abrir<TfrmMigrarAssinantes>("MigrarAssinantescomAtendimentos1", [&](TfrmMigrarAssinantes* w) {
             QCOMPARE(w->windowTitle(), u8("Migrar Assinantes com Atendimentos"));
             QVERIFY(w->memSaida->isReadOnly());
+            progresso.vigiar(w);
             w->Button1->click();
             linhas = linhasMemo(w->memSaida);
         });
-        QCOMPARE(linhas, (QStringList{"Migrando assinantes com atendimentos...", "Renumerando os assinantes...",
-                                      "100123 -> 000123", u8("Fim da operação...")}));
+        QCOMPARE(linhas.mid(0, 2), (QStringList{"Migrando assinantes com atendimentos...", "Renumerando os assinantes..."}));
+        QCOMPARE(linhas.mid(2, 2).size(), 2);
+        QVERIFY2(linhas.contains("100123 -> 000123") && linhas.contains("100124 -> 000124"), qPrintable(linhas.join("\n")));
+        QCOMPARE(linhas.last(), u8("Fim da operação..."));
+        QCOMPARE(linhas.size(), 5);
         QCOMPARE(codigo(100123), std::string("000123"));
+        QCOMPARE(progresso.textos, (QStringList{"Renumerando: 50,00%", "Renumerando: 100,00%"}));
     }
 
     void escapeClosesAndTheNextOpeningIsFresh() {

@@ -19,7 +19,7 @@ TEST(TextoErroTest, DatabaseErrorsStartWithAPortugueseSentenceAndKeepTheServerTe
         long codigo;
         const char* frase;
     } casos[] = {
-        {fbcode::ForeignKey, "O banco de dados recusou a alteração: há registros ligados a este."},
+        {fbcode::ForeignKey, "O banco de dados recusou a alteração: ela quebraria a ligação entre registros (chave estrangeira)."},
         {fbcode::UniqueKey, "O banco de dados recusou a alteração: o valor já existe."},
         {fbcode::LockConflict, "O banco de dados recusou a alteração: o registro está em uso por outra conexão."},
         {335544569, "O comando no banco de dados falhou."},

@@ -14,7 +14,10 @@
 namespace mk::test {
 namespace {
 
-const std::string kFalhou = W("A execução não foi concluída corretamente: ");
+const std::string kFalhou = W(" não foi concluída corretamente: ");
+const std::string kTravado = W("O banco de dados recusou a alteração: o registro está em uso por outra conexão.");
+const std::string kLigacao =
+    W("O banco de dados recusou a alteração: ela quebraria a ligação entre registros (chave estrangeira).");
 
 class AcertarDatasAtendimentosTest : public ToolTest {
 protected:
@@ -78,9 +81,11 @@ TEST_F(AcertarDatasAtendimentosTest, FailedStatementsAreListedInTheFinalBox) {
     EXPECT_TRUE(atendimento(2).isNull());
     ASSERT_EQ(ui.messages.size(), 1u);
     const std::string& box = ui.messages[0];
-    EXPECT_EQ(box.rfind("Acertar Datas Atendimentos\r" + kFalhou + "2 comandos falharam.\r", 0), 0u) << box;
+    // The box opens with a Portuguese sentence; each failure has its own before the database's text.
+    EXPECT_EQ(box.rfind(W("A correção \"Acertar Datas Atendimentos\"") + kFalhou + "2 comandos falharam.\r", 0), 0u)
+        << box;
     for (const auto& sql : AcertarDatasAtendimentos::comandos())
-        EXPECT_NE(box.find("\rErro: " + trim(sql) + " - "), std::string::npos) << sql;
+        EXPECT_NE(box.find("\r" + kTravado + "\rErro: " + trim(sql) + " - "), std::string::npos) << sql;
     EXPECT_NE(box.find("conflict"), std::string::npos) << box;
     // The failures bypass the connection error handler.
     EXPECT_TRUE(frontEnd.boxes.empty());
@@ -254,11 +259,27 @@ TEST_F(AcertarBancoOrvikTest, FailedStatementsAreListedAndTheFollowingOnesStillR
     EXPECT_EQ(donoOrdem(1463), 1465);
     ASSERT_EQ(ui.messages.size(), 1u);
     const std::string& box = ui.messages[0];
-    EXPECT_EQ(box.rfind(AcertarBancoOrvik::textoFinal(3) + "\r" + kFalhou + "3 comandos falharam.\r", 0), 0u) << box;
-    for (const char* sql : {"update cab_atendimentos set id_cliente=9 where id_cliente=1462",
-                            "update cab_ordens set id_cliente=9 where id_cliente=1462",
-                            "update cab_atendimentos set id_cliente=1465 where id_cliente=1463"})
-        EXPECT_NE(box.find(std::string("\rErro: ") + sql + " - "), std::string::npos) << sql << "\n" << box;
+    // A Portuguese sentence opens the box; each failure gets the sentence of its kind, then the
+    // statement with the database's own text; the phase's final text closes it.
+    EXPECT_EQ(box.rfind("A Fase 3 do acerto do banco ORVIK" + kFalhou + "3 comandos falharam.\r", 0), 0u) << box;
+    const struct {
+        const std::string& frase;
+        const char* sql;
+        const char* doBanco;
+    } falhas[] = {
+        {kLigacao, "update cab_atendimentos set id_cliente=9 where id_cliente=1462", "FOREIGN KEY"},
+        {kLigacao, "update cab_ordens set id_cliente=9 where id_cliente=1462", "FOREIGN KEY"},
+        {kTravado, "update cab_atendimentos set id_cliente=1465 where id_cliente=1463", "conflict"},
+    };
+    size_t desde = 0;
+    for (const auto& f : falhas) {
+        const size_t pos = box.find("\r" + f.frase + "\rErro: " + f.sql + " - ", desde);
+        ASSERT_NE(pos, std::string::npos) << f.sql << "\n" << box;
+        const size_t fim = box.find('\r', pos + 1 + f.frase.size() + 1);
+        EXPECT_NE(box.substr(pos, fim - pos).find(f.doBanco), std::string::npos) << f.sql << "\n" << box;
+        desde = pos + 1;
+    }
+    EXPECT_EQ(box.substr(box.rfind('\r') + 1), AcertarBancoOrvik::textoFinal(3)) << box;
     EXPECT_TRUE(frontEnd.boxes.empty());
 }
 
