@@ -185,6 +185,72 @@ private slots:
         QCOMPARE(verificacao, (QStringList{"A2 - " + QString(39, 'L'), u8("Verificação concluída: 2 clientes lidos, 1 listado.")}));
     }
 
+    // "Verificar Endereços": a range that is empty, not a number, beyond an INTEGER or inverted is
+    // refused in a box naming the field, before any subscriber is read; the previous list is gone,
+    // the handler is never reached, and the window goes on (the widest range is then accepted).
+    void verificarEnderecosRecusaIntervalos() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, CD_CLIENTE, TP_CADASTRO, TX_COB_ENDERECO) VALUES (4, 'C4', 'O', ?)",
+             {std::string(39, 'L')});
+        struct Caso {
+            const char* inicial;
+            const char* final_;
+            const char* mensagem;   // beginning of the box's text
+        };
+        const Caso casos[] = {
+            {"9", "1", "Intervalo inválido: Código Final (1) é anterior a Código Inicial (9)."},
+            {"2147483647", "-2147483648",
+             "Intervalo inválido: Código Final (-2147483648) é anterior a Código Inicial (2147483647)."},
+            {"", "9", "Código Inicial: '' não é um valor inteiro válido."},
+            {"1", "", "Código Final: '' não é um valor inteiro válido."},
+            {"", "", "Código Inicial: '' não é um valor inteiro válido."},
+            {"   ", "9", "Código Inicial: '   ' não é um valor inteiro válido."},
+            {"1", "-", "Código Final: '-' não é um valor inteiro válido."},
+            {"1x", "9", "Código Inicial: '1x' não é um valor inteiro válido."},
+            {"1", "9,5", "Código Final: '9,5' não é um valor inteiro válido."},
+            {"1", "2147483648", "Código Final: 2147483648 está fora do intervalo aceito (de -2147483648 a 2147483647)."},
+            {"-2147483649", "9", "Código Inicial: -2147483649 está fora do intervalo aceito"},
+            {"1", "99999999999999999999", "Código Final: 99999999999999999999 está fora do intervalo aceito"},
+            {"-99999999999999999999", "9", "Código Inicial: -99999999999999999999 está fora do intervalo aceito"},
+            {"9999999999", "1", "Código Inicial: 9999999999 está fora do intervalo aceito"},
+        };
+        QStringList primeira, ultima;
+        QList<QPair<QString, QStringList>> recusas;   // the box's text and the list after it
+        int backups = 0;
+        PerguntaBackup::instalar([&](QWidget*) { ++backups; });
+        abrir<TfrmVerificarEnderecos>("VerificarEndereos38caracteres1", [&](TfrmVerificarEnderecos* w) {
+            w->edtCodigoInicial->setText("1");
+            w->edtCodigoFinal->setText("9");
+            w->Button1->click();
+            primeira = linhasMemo(w->memSaida);
+            for (const Caso& c : casos) {
+                w->edtCodigoInicial->setText(u8(c.inicial));
+                w->edtCodigoFinal->setText(u8(c.final_));
+                const QString erro = erroAoClicar(w->Button1);
+                recusas.append({erro, linhasMemo(w->memSaida)});
+                QVERIFY(w->Button1->isEnabled());
+            }
+            w->edtCodigoInicial->setText("-2147483648");
+            w->edtCodigoFinal->setText("2147483647");
+            w->Button1->click();
+            ultima = linhasMemo(w->memSaida);
+        });
+        PerguntaBackup::remover();
+        const QStringList lista{"C4 - " + QString(39, 'L'), u8("Verificação concluída: 1 cliente lido, 1 listado.")};
+        QCOMPARE(primeira, lista);
+        QCOMPARE(recusas.size(), int(std::size(casos)));
+        for (int i = 0; i < recusas.size(); ++i) {
+            const Caso& c = casos[i];
+            const QString caso = QString("'%1' a '%2': ").arg(u8(c.inicial), u8(c.final_));
+            QVERIFY2(recusas[i].first.startsWith(u8(c.mensagem)), qPrintable(caso + recusas[i].first));
+            QVERIFY2(recusas[i].second.isEmpty(), qPrintable(caso + recusas[i].second.join('|')));
+        }
+        QCOMPARE(ultima, lista);
+        QVERIFY(fe.endings.empty());
+        QVERIFY(fe.boxes.empty());
+        QCOMPARE(backups, 0);
+        QCOMPARE(texto("SELECT TX_COB_ENDERECO FROM CTR_CLIENTES WHERE ID_CLIENTE = 4"), std::string(39, 'L'));
+    }
+
     // The main window's entries that write ask the backup question (once per run; installed
     // again, the answer is forgotten); the verification of addresses only reads and never asks.
     void perguntaBackupNasEntradasQueGravam() {
