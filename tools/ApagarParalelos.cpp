@@ -35,11 +35,11 @@ bool ApagarParalelos::executar() {
     ToolUi& ui = ctx_.ui;
     // Seven steps; each one's line is shown with the share of the steps already done.
     constexpr long kPassos = 7;
-    long feitos = 0;
+    long passosFeitos = 0;
     auto passo = [&](const std::string& linha) {
         ui.log(linha);
-        ui.progress(textoProgresso("Apagando: ", feitos, kPassos), feitos, kPassos);
-        ++feitos;
+        ui.progress(textoProgresso("Apagando: ", passosFeitos, kPassos), passosFeitos, kPassos);
+        ++passosFeitos;
         ui.repaint();
     };
     // A cancel stops the routine between two statements; the constraint removal counts as one
