@@ -274,9 +274,11 @@ void buildInput(Status& s, IAttachment* att, ITransaction* tra, IStatement* stmt
                 if (origType[i] == SQL_LONG && (x < INT32_MIN || x > INT32_MAX)) recusar(std::to_string(x));
                 if (origType[i] == SQL_SHORT && (x < INT16_MIN || x > INT16_MAX)) recusar(std::to_string(x));
             } else if (v.isNumeric() && (origType[i] == SQL_LONG || origType[i] == SQL_SHORT)) {
-                // a column of few digits (NUMERIC(9,2)): the number in its units
-                const double x = std::fabs(v.asFloat()) * std::pow(10.0, -scale);
-                if (x > (origType[i] == SQL_LONG ? 2147483647.5 : 32767.5)) recusar(v.asString());
+                // a column of few digits (NUMERIC(9,2)): the number in its units, rounded by the server
+                const double x = v.asFloat() * std::pow(10.0, -scale);
+                const bool longo = origType[i] == SQL_LONG;
+                if (x >= (longo ? 2147483647.5 : 32767.5) || x <= (longo ? -2147483648.5 : -32768.5))
+                    recusar(v.asString());
             } else if (v.kind() == Value::Kind::Text && (origType[i] == SQL_VARYING || origType[i] == SQL_TEXT) &&
                        in->getCharSet(&s.w, i) == kWin1252) {
                 const std::string t = v.asString();

@@ -126,10 +126,11 @@ Value valorCelula(const Celula& c, const Column& coluna) {
         } catch (const Error&) {   // beyond what the program's money type holds
             naoConverte(textoCelula(c), "um valor dentro do intervalo aceito.");
         }
-        // what the column holds: its digits without the decimals
-        const long double unidades = std::fabs(static_cast<long double>(v.raw())) / 10000.0L *
+        // what the column holds: its digits without the decimals, as the server rounds them
+        const long double unidades = static_cast<long double>(v.raw()) / 10000.0L *
                                      std::pow(10.0L, static_cast<long double>(-coluna.scale));
-        if ((coluna.type == SQL_LONG && unidades > INT32_MAX) || (coluna.type == SQL_SHORT && unidades > INT16_MAX))
+        if ((coluna.type == SQL_LONG && (unidades >= INT32_MAX + 0.5L || unidades <= INT32_MIN - 0.5L)) ||
+            (coluna.type == SQL_SHORT && (unidades >= INT16_MAX + 0.5L || unidades <= INT16_MIN - 0.5L)))
             naoConverte(textoCelula(c), "um valor dentro do intervalo aceito pela coluna.");
         return Value(v);
     }

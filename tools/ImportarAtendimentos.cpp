@@ -65,7 +65,7 @@ ContagemImportacao ImportarAtendimentos::importar(const std::string& arquivo) {
     OpcoesImportacao op;
     op.modo = ModoImportacao::Adicionar;
     op.titulo = "Importando....";
-    op.reabrirACada = 1000;
+    op.reabrirACada = reabrirACada;
     // every failed row goes to the daily error log too, as the connection error handler's errors
     Session& sessao = ctx_.session;
     op.registrarFalha = [&sessao](const DbError& e) {

@@ -24,6 +24,9 @@ public:
     ContagemImportacao importar(const std::string& arquivo);
     bool running() const { return running_; }
 
+    // The call dataset is opened again every this many appended rows, so that memory stays flat.
+    int reabrirACada = 1000;
+
     static const char* const kTituloDialogo;   // "Importar Recebimentos"
     static const char* const kFiltro;          // workbooks (.xls, .xlsx, .ods), then text (.txt)
 

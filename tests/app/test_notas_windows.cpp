@@ -207,6 +207,108 @@ private slots:
                  int64_t(0));
     }
 
+    // "Localizar" keeps the active subscribers registered from 1 March to 31 December 2012;
+    // "Próximo" moves to the subscriber's next note; "Achar Data" goes from the current subscriber
+    // on to the first whose first note is of 1 October 2012, whatever note was current.
+    void verificarNotasLocalizarProximoAcharData() {
+        struct Assinante {
+            int id;
+            const char* cadastro;
+            const char* situacao;
+            std::vector<std::pair<const char*, const char*>> notas;   // date of issue, service of its item
+        };
+        const Assinante assinantes[] = {
+            {1, "2012-03-01", "A", {{"2012-09-01", "TV"}, {"2012-10-01", "NET"}}},
+            {2, "2012-02-29", "A", {{"2012-10-01", "TV"}}},   // registered before the period
+            {3, "2012-06-01", "I", {{"2012-10-01", "TV"}}},   // not active
+            {4, "2012-12-31", "A", {{"2012-10-01", "FONE"}}},
+        };
+        for (const Assinante& a : assinantes) {
+            exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, CD_CLIENTE, TX_NOME, DT_CADASTRO, TP_SITUACAO) VALUES (?, ?, 'A', ?, ?)",
+                 {a.id, "10000" + std::to_string(a.id), a.cadastro, a.situacao});
+            int k = 0;
+            for (const auto& [emissao, servico] : a.notas) {
+                const int nota = a.id * 10 + k++;
+                exec("INSERT INTO CAB_NOTAS (ID_NOTA, ID_CLIENTE, CD_NOTA, DT_EMISSAO) VALUES (?, ?, '1', ?)",
+                     {nota, a.id, emissao});
+                exec("INSERT INTO CAB_NOTAS_ITENS (ID_ITEM, ID_NOTA, TX_SERVICO, VL_SERVICO, VL_BASECALCULO, PR_ICMS) "
+                     "VALUES (?, ?, ?, 0, 0, 0)",
+                     {nota * 10, nota, servico});
+            }
+        }
+        abrir<TfrmVerificarNotas>("VerificarNotasFiscais1", [&](TfrmVerificarNotas* w) {
+            auto celula = [](DataGrid* g, int linha, int coluna) { return g->rowModel()->index(linha, coluna).data().toString(); };
+            w->edtCodigo->setText("100001");
+            w->Button5->click();
+            QCOMPARE(celula(w->DBGrid1, 0, 0), QString("100001"));
+            QCOMPARE(w->DBGrid2->rowModel()->rowCount(), 2);
+            QCOMPARE(w->DBGrid3->rowModel()->rowCount(), 1);
+            const QString primeira = celula(w->DBGrid3, 0, 1);
+            QCOMPARE(celula(w->DBGrid3, 0, 2), primeira == "10" ? QString("TV") : QString("NET"));
+
+            w->Button1->click();
+            QCOMPARE(celula(w->DBGrid1, 0, 0), QString("100001"));
+            QCOMPARE(w->DBGrid3->rowModel()->rowCount(), 1);
+            QStringList notas = {primeira, celula(w->DBGrid3, 0, 1)};
+            notas.sort();
+            QCOMPARE(notas, QStringList({"10", "11"}));
+
+            // from the first subscriber: not at the one of 2 (outside the selection) nor at the one
+            // of 3 (not active), although their first notes are of 1 October 2012
+            w->Button6->click();
+            QCOMPARE(celula(w->DBGrid1, 0, 0), QString("100004"));
+            QCOMPARE(celula(w->DBGrid3, 0, 2), QString("FONE"));
+        });
+    }
+
+    // A grid cell edited with a text that does not convert: the error box, nothing stored, nothing
+    // left pending (a later good edit of the same row is stored alone).
+    void verificarNotasEdicaoQueNaoConverte() {
+        exec("INSERT INTO CTR_CLIENTES (ID_CLIENTE, CD_CLIENTE, TX_NOME) VALUES (1, '100001', 'A')");
+        exec("INSERT INTO CAB_NOTAS (ID_NOTA, ID_CLIENTE, CD_NOTA, DT_EMISSAO) VALUES (10, 1, '1', '2012-10-01')");
+        exec("INSERT INTO CAB_NOTAS_ITENS (ID_ITEM, ID_NOTA, TX_SERVICO, VL_SERVICO, VL_BASECALCULO, PR_ICMS) "
+             "VALUES (11, 10, 'TV', 0, 0, 0)");
+        struct Caso {
+            const char* grade;
+            int coluna;
+            const char* ruim;
+            const char* bom;
+            const char* conferir;   // counts 1 once the good text is stored
+        };
+        const Caso casos[] = {
+            {"DBGrid3", 3, "abc", "7,5", "SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE ID_ITEM = 11 AND VL_SERVICO = 7.5"},
+            {"DBGrid3", 4, "1,2,3", "12", "SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE ID_ITEM = 11 AND PR_ICMS = 12"},
+            {"DBGrid2", 3, "31/02/2012", "05/10/2012",
+             "SELECT COUNT(*) FROM CAB_NOTAS WHERE ID_NOTA = 10 AND DT_EMISSAO = '2012-10-05'"},
+        };
+        abrir<TfrmVerificarNotas>("VerificarNotasFiscais1", [&](TfrmVerificarNotas* w) {
+            w->btnIniciar->click();
+            for (const Caso& c : casos) {
+                DataGrid* g = w->findChild<DataGrid*>(c.grade);
+                QVERIFY(g);
+                const QModelIndex i = g->rowModel()->index(0, c.coluna);
+                const QString antes = i.data().toString();
+                QString erro;
+                apptest::whenModal<QMessageBox>([&](QMessageBox* box) {
+                    erro = box->text();
+                    box->buttons().first()->click();
+                });
+                QVERIFY2(!g->rowModel()->setData(i, QString(c.ruim)), c.ruim);
+                QVERIFY2(erro.contains(c.ruim), qPrintable(erro));
+                QVERIFY(!w->tool().itemPendente());
+                QCOMPARE(numero(c.conferir), int64_t(0));
+                w->atualizarGrades();
+                QCOMPARE(g->rowModel()->index(0, c.coluna).data().toString(), antes);
+                QVERIFY2(g->rowModel()->setData(g->rowModel()->index(0, c.coluna), QString(c.bom)), c.bom);
+                QCOMPARE(numero(c.conferir), int64_t(1));
+            }
+            QVERIFY(w->isVisible());
+        });
+        QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS_ITENS"), int64_t(1));
+        QCOMPARE(numero("SELECT COUNT(*) FROM CAB_NOTAS"), int64_t(1));
+        QVERIFY(fe.boxes.empty());
+    }
+
     // While "Iniciar" and "Achar Data" run, the grids refuse edits (the live datasets have moved on).
     void verificarNotasGradesDuranteUmaExecucao() {
         for (int c = 1; c <= 3; ++c) {

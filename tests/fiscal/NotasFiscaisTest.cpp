@@ -1,5 +1,7 @@
 // Importing and verifying fiscal notes through the note datasets, on the server.
+#include <array>
 #include <fstream>
+#include <stdexcept>
 
 #include "data/ModulosFixture.h"
 #include "fiscal/ImportarNotas.h"
@@ -79,11 +81,12 @@ protected:
             {id, cliente, emissao});
         return id;
     }
-    void item(int64_t nota, const std::string& servico, double vlServico, double base, double pr) {
+    int64_t item(int64_t nota, const std::string& servico, double vlServico, double base, double pr) {
         const int64_t id = session->ProximoCodigo("CAB_NOTAS_ITENS");
         sql("INSERT INTO CAB_NOTAS_ITENS (ID_ITEM, ID_NOTA, TX_SERVICO, VL_SERVICO, VL_BASECALCULO, PR_ICMS) "
             "VALUES (?, ?, ?, ?, ?, ?)",
             {id, nota, servico, vlServico, base, pr});
+        return id;
     }
     int64_t itensDa(int64_t nota) {
         return valor("SELECT COUNT(*) FROM CAB_NOTAS_ITENS WHERE ID_NOTA = ?", {nota}).asInt64();
@@ -102,7 +105,11 @@ protected:
     // Walk from a code, recording the codes it visits and its repairs.
     bool verificar(const std::string& de) {
         VerificarNotas v(tela, *controller, *cable);
-        v.aoMudarCodigo = [this](const std::string& c) { visitados.push_back(c); };
+        v.aoMudarCodigo = [this](const std::string& c) {
+            visitados.push_back(c);
+            // a walk that restarts on the same note for ever fails here instead of hanging
+            if (visitados.size() > 500) throw std::runtime_error("the walk does not end");
+        };
         v.aoReparar = [this](const std::string& r) { reparos.push_back(r); };
         const bool fim = v.iniciar(de);
         parada = v.parada();
@@ -434,6 +441,107 @@ TEST_F(NotasFiscaisTest, ItemTVApagadoQuandoOTotalDifereEReinicio) {
     ASSERT_GE(visitados.size(), 2u);
     EXPECT_EQ(visitados[1], codigo(c));
     EXPECT_EQ(reparos.size(), 1u);
+}
+
+// One item whose base differs from the note's (changed by another user after the note's totals
+// were read): its base becomes the sum as the currency type holds it, and the walk restarts at the
+// same subscriber. The subscriber's first note has no items, so its notes are checked one by one.
+TEST_F(NotasFiscaisTest, BaseDeUmItemReparadaEReinicio) {
+    const int64_t c = assinante("K1");
+    const int64_t vazia = nota(c, "2012-10-01");
+    const int64_t n = nota(c, "2012-11-01");
+    const int64_t it = item(n, "TV", 10, 10, 0);
+    auto outra = database().connect();
+    Dataset& notas = ds("dtmCable.tblNotas");
+    bool mudou = false;
+    notas.afterOpen = [&](Dataset& d) {
+        if (mudou || d.param("ID_CLIENTE").asInt64() != c) return;
+        outra->run("UPDATE CAB_NOTAS_ITENS SET VL_BASECALCULO = ? WHERE ID_ITEM = ?", {12.34567, it});
+        mudou = true;
+    };
+    const bool fim = verificar(codigo(c));
+    notas.afterOpen = nullptr;
+    EXPECT_TRUE(mudou);
+    EXPECT_TRUE(fim);
+    EXPECT_EQ(valor("SELECT VL_BASECALCULO FROM CAB_NOTAS_ITENS WHERE ID_ITEM = ?", {it}).asCurrency(),
+              Currency::parse("12,3457"));
+    EXPECT_EQ(itensDa(vazia), 1);
+    ASSERT_EQ(reparos.size(), 2u);
+    EXPECT_EQ(reparos[1], codigo(c) + " nota " + std::to_string(n) + ": VL_BASECALCULO do item := 12,3457");
+    EXPECT_EQ(visitados, (std::vector<std::string>{codigo(c), codigo(c)}));
+    EXPECT_TRUE(tela.linhas.empty());
+}
+
+// Service values whose sum is exactly twice the note's total (each 0,00005 counts as 0,0001; the
+// note's sum of both is 0,0001): the last item is deleted although its service is not "TV".
+TEST_F(NotasFiscaisTest, TotalPelaMetadeApagaUltimoItemQueNaoETV) {
+    const int64_t c = assinante("L1");
+    const int64_t n = nota(c);
+    item(n, "INTERNET", 0.00005, 0, 0);
+    item(n, "TELEFONE", 0.00005, 0, 0);
+    EXPECT_TRUE(verificar(codigo(c)));
+    const Rows r = con().run("SELECT TX_SERVICO FROM CAB_NOTAS_ITENS WHERE ID_NOTA = ?", {n});
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0].asString(), "INTERNET");
+    ASSERT_EQ(reparos.size(), 1u);
+    EXPECT_EQ(reparos[0], codigo(c) + " nota " + std::to_string(n) + W(": último item (TELEFONE) apagado"));
+    EXPECT_EQ(visitados, (std::vector<std::string>{codigo(c), codigo(c)}));
+    EXPECT_TRUE(tela.linhas.empty());
+}
+
+// A repair the database refuses (the item held by another user) stops the walk on its check with
+// the note current, instead of restarting on the same note for ever; nothing else is changed.
+TEST_F(NotasFiscaisTest, ReparoRecusadoPeloBancoParaNaChecagem) {
+    struct Caso {
+        const char* nome;
+        std::array<double, 2> primeiro, ultimo;   // service value and base of the two items
+        size_t travado;                           // 0: the first item held, 1: the last
+        const char* checagem;
+        std::vector<std::string> depois;          // TX_SERVICO|VL_BASECALCULO of the items left
+    };
+    const Caso casos[] = {
+        {"base, last item held", {30, 30.00055}, {20, 20.0049}, 1, "VL_BC", {"INTERNET|30,0006", "TV|20,0049"}},
+        {"base, first item held", {30, 30.00055}, {20, 20.0049}, 0, "VL_BC", {"INTERNET|30,0006", "TV|20,0000"}},
+        {"total, TV item held", {30.00055, 0}, {20.0049, 0}, 1, "VL_TOTAL", {"INTERNET|0,0000", "TV|0,0000"}},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        tela = Tela();
+        visitados.clear();
+        reparos.clear();
+        frontEnd.clear();
+        const int64_t c = assinante("M1");
+        const int64_t n = nota(c);
+        const int64_t ids[] = {item(n, "INTERNET", k.primeiro[0], k.primeiro[1], 0),
+                               item(n, "TV", k.ultimo[0], k.ultimo[1], 0)};
+        auto outra = database().connect();
+        outra->startTransaction();
+        outra->run("UPDATE CAB_NOTAS_ITENS SET TX_SERVICO = TX_SERVICO WHERE ID_ITEM = ?", {ids[k.travado]});
+        bool fim = true;
+        EXPECT_NO_THROW(fim = verificar(codigo(c)));
+        outra->rollback();
+
+        EXPECT_FALSE(fim);
+        EXPECT_EQ(tela.linhas, std::vector<std::string>{k.checagem});
+        EXPECT_EQ(parada.checagem, k.checagem);
+        EXPECT_EQ(parada.cdCliente, codigo(c));
+        EXPECT_EQ(parada.idNota, n);
+        EXPECT_EQ(ds("dtmCable.tblNotas").value("ID_NOTA").asInt64(), n);
+        EXPECT_EQ(visitados, std::vector<std::string>{codigo(c)});
+        EXPECT_TRUE(reparos.empty());
+        ASSERT_EQ(frontEnd.boxes.size(), 1u);
+        EXPECT_EQ(win1252ToUtf8(frontEnd.boxes[0].text),
+                  "Este registro está em uso por outro usuário. Clique OK para continuar");
+        EXPECT_TRUE(frontEnd.endings.empty());
+        frontEnd.clear();
+        std::vector<std::string> depois;
+        for (const auto& r : con().run("SELECT TX_SERVICO, VL_BASECALCULO FROM CAB_NOTAS_ITENS WHERE ID_NOTA = ? "
+                                       "ORDER BY ID_ITEM", {n}).rows)
+            depois.push_back(r[0].asString() + "|" + formatFixed(r[1].asCurrency(), 4));
+        EXPECT_EQ(depois, k.depois);
+        sql("DELETE FROM CAB_NOTAS_ITENS");
+        sql("DELETE FROM CAB_NOTAS");
+    }
 }
 
 TEST_F(NotasFiscaisTest, MuitosReparosSeguidosNumSoPasseio) {

@@ -241,4 +241,37 @@ void gravarZip(const std::string& arquivo, const std::vector<std::pair<std::stri
     if (zip_close(z) != 0) falhou("zip_close " + arquivo);
 }
 
+std::vector<std::pair<std::string, std::string>> xlsxMinimo(const std::string& folha,
+                                                            const std::string& livro,
+                                                            const std::string& textos) {
+    std::vector<std::pair<std::string, std::string>> p = {
+        {"[Content_Types].xml", "<Types/>"},
+        {"_rels/.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         livro.empty() ? "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                         "<sheets><sheet name=\"P\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"
+                       : livro},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"x/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>"
+         "<Relationship Id=\"rId3\" Type=\"x/styles\" Target=\"../xl/./styles.xml\"/></Relationships>"},
+        {"xl/sharedStrings.xml", textos.empty() ? "<sst><si><t>A</t></si></sst>" : textos},
+        // style 1 shows a date; the cell-style formats before it are not cell formats
+        {"xl/styles.xml",
+         "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"[h]:mm\"/></numFmts><cellStyleXfs>"
+         "<xf numFmtId=\"0\"/><xf numFmtId=\"0\"/></cellStyleXfs><cellXfs><xf numFmtId=\"0\"/>"
+         "<xf numFmtId=\"14\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>"},
+    };
+    if (!folha.empty()) p.push_back({"xl/worksheets/sheet1.xml", folha});
+    return p;
+}
+
+std::string folhaXlsx(const std::string& linhas) {
+    return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + linhas +
+           "</sheetData></worksheet>";
+}
+
 }  // namespace mk::test

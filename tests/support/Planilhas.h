@@ -51,4 +51,10 @@ std::vector<std::vector<XlsCelula>> comoXls(const LinhasPlanilha& linhas);
 // A zip archive with the given parts (name, content), deflated.
 void gravarZip(const std::string& arquivo, const std::vector<std::pair<std::string, std::string>>& partes);
 
+// Parts of a minimal .xlsx package around the given sheet (hand-made packages: gravarZip).
+std::vector<std::pair<std::string, std::string>> xlsxMinimo(const std::string& folha, const std::string& livro = "",
+                                                            const std::string& textos = "");
+// A worksheet part with the given <row> elements.
+std::string folhaXlsx(const std::string& linhas);
+
 }  // namespace mk::test

@@ -143,6 +143,79 @@ TEST_F(ImportarAtendimentosTest, CancelStopsAfterTheCurrentRowAndDamagedFileImpo
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_ATENDIMENTOS").asInteger(), 2);
 }
 
+// The call dataset opened again every N appended rows (N = 2 over 5 rows): every row stored with
+// its own identifier; the comments stay off the calls while the rows are appended and are linked
+// (and opened) again once at the end.
+TEST_F(ImportarAtendimentosTest, ReopenedEveryNRowsStoresEveryRowAndLinksTheDetailsAgain) {
+    const std::string arq = dataDir + ".xls";
+    Linhas linhas = {{xlsTexto("ID_CLIENTE"), xlsTexto("TP_CHAMADO"), xlsTexto("NR_ESPERA")}};
+    for (int i = 1; i <= 5; ++i) linhas.push_back({xlsRk(10 + i % 2), xlsTexto("R"), xlsRk(i)});
+    gravarXls(arq, linhas);
+    ImportarAtendimentos tool(ctx(), *cable);
+    tool.reabrirACada = 2;
+    tool.abrirAtendimentos();
+    Dataset& comentarios = cable->tbl("tblComentarios");
+    comentarios.open();
+    int aberturas = 0, aberturasComentarios = 0;
+    atendimentos().afterOpen = [&](Dataset&) { ++aberturas; };
+    comentarios.afterOpen = [&](Dataset&) { ++aberturasComentarios; };
+    const ContagemImportacao n = tool.importar(arq);
+    atendimentos().afterOpen = nullptr;
+    comentarios.afterOpen = nullptr;
+
+    EXPECT_EQ(aberturas, 2);   // after rows 2 and 4
+    EXPECT_EQ(aberturasComentarios, 1);
+    EXPECT_EQ(n.lidos, 5);
+    EXPECT_EQ(n.adicionados, 5);
+    EXPECT_EQ(n.erros, 0);
+    const Rows r = query("SELECT ID_ATENDIMENTO, ID_CLIENTE, NR_ESPERA FROM CAB_ATENDIMENTOS ORDER BY ID_ATENDIMENTO");
+    ASSERT_EQ(r.rows.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r.rows[i][0].asInteger(), 501 + long(i));
+        EXPECT_EQ(r.rows[i][1].asInteger(), 10 + long(i + 1) % 2);
+        EXPECT_EQ(r.rows[i][2].asInteger(), long(i + 1));
+    }
+    EXPECT_EQ(comentarios.master(), &atendimentos());
+    EXPECT_TRUE(comentarios.active());
+    EXPECT_TRUE(atendimentos().active());
+    EXPECT_EQ(atendimentos().state(), DatasetState::Browse);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// A row the workbook reader cannot read (a number cell holding text, in a hand-made .xlsx) is
+// counted as read and failed, logged with its row number, and the rows after it are imported.
+TEST_F(ImportarAtendimentosTest, RowTheReaderCannotReadIsCountedWithItsLine) {
+    const std::string arq = dataDir + "ilegivel.xlsx";
+    gravarZip(arq, xlsxMinimo(folhaXlsx(
+                       "<row><c t=\"inlineStr\"><is><t>ID_CLIENTE</t></is></c><c t=\"inlineStr\"><is><t>NR_ESPERA</t>"
+                       "</is></c></row>"
+                       "<row><c><v>10</v></c><c><v>1</v></c></row>"
+                       "<row><c><v>10</v></c><c><v>abc</v></c></row>"
+                       "<row><c><v>11</v></c><c><v>3</v></c></row>")));
+    ImportarAtendimentos tool(ctx(), *cable);
+    const ContagemImportacao n = tool.importar(arq);
+    EXPECT_EQ(n.lidos, 3);
+    EXPECT_EQ(n.adicionados, 2);
+    EXPECT_EQ(n.erros, 1);
+    EXPECT_FALSE(n.parou);
+    ASSERT_FALSE(ui.logs.empty());
+    EXPECT_EQ(win1252ToUtf8(ui.logs[0]), "Erro: linha 3 - número inválido na coluna 2");
+    std::vector<std::string> fim = contagem(3, 2, 0, 1);
+    fim.push_back("");
+    fim.push_back("Lembre-se de executar a rotina de RENUMERAR PROTOCOLOS.");
+    EXPECT_EQ(cauda(ui.logs, 7), fim);
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.lastPosition, 3);
+    EXPECT_EQ(ui.lastTotal, 3);
+    const Rows r = query("SELECT ID_CLIENTE, NR_ESPERA FROM CAB_ATENDIMENTOS ORDER BY ID_ATENDIMENTO");
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0][1].asInteger(), 1);
+    EXPECT_EQ(r.rows[1][0].asInteger(), 11);
+    EXPECT_EQ(r.rows[1][1].asInteger(), 3);
+    EXPECT_NE(win1252ToUtf8(todayLog()).find("Erro: linha 3 - número inválido na coluna 2"), std::string::npos);
+}
+
 class ImportacaoExcelTest : public ToolTest {
 protected:
     void SetUp() override {
@@ -430,6 +503,125 @@ TEST_F(ImportacaoExcelTest, OutOfRangeNumbersFailTheirRowOnly) {
     EXPECT_EQ(scalar("SELECT TX_DESCRICAO FROM CAB_PLANOS WHERE ID_PLANO = 14").asString(), "fits");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_PLANOS WHERE ID_PLANO BETWEEN 11 AND 13").asInt64(), 0);
     EXPECT_TRUE(frontEnd.boxes.empty());
+}
+
+// Number cells (no date format, no text) into a date column, scaled NUMERIC columns (INTEGER and
+// SMALLINT underneath) and a boolean column: the values stored are the cells' values.
+TEST_F(ImportacaoExcelTest, NumberCellsIntoDateScaledAndBooleanColumns) {
+    exec("CREATE TABLE TESTE_TIPOS (ID INTEGER NOT NULL PRIMARY KEY, DT DATE, VL3 NUMERIC(9,3), "
+         "VL1 NUMERIC(4,1), LG BOOLEAN)");
+    struct Caso {
+        int id;
+        double dt, vl3, vl1, lg;
+        const char* esperado;   // DT|VL3|VL1|LG as stored, or the row's error (UTF-8)
+    };
+    const Caso casos[] = {
+        {1, 2.5, 1234.567, 12.3, 1, "01/01/1900 12:00:00|1234,567|12,3|TRUE"},
+        {2, 40452, -0.001, -3276.8, 0, "01/10/2010|-0,001|-3276,8|FALSE"},
+        {3, 40452.75, 2147483.647, 3276.7, 2.5, "01/10/2010 18:00:00|2147483,647|3276,7|TRUE"},
+        {4, 1, 1, 3276.8, 1, "Erro: linha 5, coluna VL1 - '3276,8'"},
+        {5, 1, -2147483.649, 1, 1, "Erro: linha 6, coluna VL3 - '-2147483,649'"},
+    };
+    Linhas linhas = {{xlsTexto("ID"), xlsTexto("DT"), xlsTexto("VL3"), xlsTexto("VL1"), xlsTexto("LG")}};
+    for (const Caso& c : casos)
+        linhas.push_back({xlsRk(c.id), xlsNumero(c.dt), xlsNumero(c.vl3), xlsNumero(c.vl1), xlsNumero(c.lg)});
+    ImportacaoExcel tool(ctx());
+    tool.abrir("SELECT ID, DT, VL3, VL1, LG FROM TESTE_TIPOS");
+    const auto n = tool.importar(ImportacaoExcel::Origem::Excel, planilha(linhas), true, false, "");
+    ASSERT_TRUE(n.has_value());
+    EXPECT_EQ(n->lidos, 5);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.id);
+        const Rows r = query("SELECT DT, VL3, VL1, CASE WHEN LG THEN 'TRUE' ELSE 'FALSE' END FROM TESTE_TIPOS "
+                             "WHERE ID = ?", {c.id});
+        if (std::string(c.esperado).rfind("Erro", 0) == 0) {
+            EXPECT_TRUE(r.rows.empty());
+            bool achou = false;
+            for (const std::string& l : ui.logs) achou = achou || win1252ToUtf8(l).rfind(c.esperado, 0) == 0;
+            EXPECT_TRUE(achou) << c.esperado;
+            continue;
+        }
+        std::string log;
+        for (const std::string& l : ui.logs) log += win1252ToUtf8(l) + "\n";
+        ASSERT_EQ(r.rows.size(), 1u) << log;
+        const DateTime d = r.rows[0][0].asDateTime();
+        const std::string data = d.hour || d.minute || d.second ? formatDateTime(d) : formatDate(d);
+        EXPECT_EQ(data + "|" + r.rows[0][1].asString() + "|" + r.rows[0][2].asString() + "|" + r.rows[0][3].asString(),
+                  c.esperado);
+    }
+    EXPECT_EQ(n->adicionados, 3);
+    EXPECT_EQ(n->erros, 2);
+}
+
+// A target whose rows cannot be written (rows of two tables, or grouped rows) is refused before
+// any row is read.
+TEST_F(ImportacaoExcelTest, ReadOnlyTargetIsRefused) {
+    const char* const comandos[] = {
+        "SELECT P.ID_PLANO, P.TX_DESCRICAO, C.ID_CONTRATO FROM CAB_PLANOS P LEFT JOIN CAB_CONTRATOS C ON C.ID_PLANO = P.ID_PLANO",
+        "SELECT CD_PLANO, COUNT(*) AS N FROM CAB_PLANOS GROUP BY CD_PLANO",
+    };
+    const std::string arq = texto("ID_PLANO\tTX_DESCRICAO\tCD_PLANO\r\n1\tmudou\tA\r\n9\tnovo\tZ\r\n");
+    for (const char* sql : comandos) {
+        SCOPED_TRACE(sql);
+        ui.clear();
+        ImportacaoExcel tool(ctx());
+        tool.abrir(sql);
+        ASSERT_TRUE(tool.aberto());
+        try {
+            tool.importar(ImportacaoExcel::Origem::Texto, arq, true, true, "ID_PLANO");
+            ADD_FAILURE() << "read-only target accepted";
+        } catch (const Error& e) {
+            EXPECT_EQ(win1252ToUtf8(e.what()), "Os registros do comando aberto não podem ser alterados.");
+        }
+        EXPECT_EQ(ui.passos, 0);
+    }
+    EXPECT_EQ(plano(1), "P1|10|");
+    EXPECT_EQ(plano(9), "-");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAB_PLANOS").asInteger(), 3);
+}
+
+// A header that names a field twice: the first of its columns feeds the field, the other is not
+// read. The header line repeated further down (two files joined) is a data row that fails.
+TEST_F(ImportacaoExcelTest, RepeatedHeaders) {
+    ImportacaoExcel tool(ctx());
+    tool.abrir(kSql);
+    const auto n = tool.importar(ImportacaoExcel::Origem::Excel,
+                                 planilha({{xlsTexto("ID_PLANO"), xlsTexto("TX_DESCRICAO"), xlsTexto("VL_PLANO"),
+                                            xlsTexto("TX_DESCRICAO"), xlsTexto("VL_PLANO")},
+                                           {xlsRk(4), xlsTexto("primeira"), xlsNumero(4), xlsTexto("segunda"), xlsTexto("abc")},
+                                           {xlsTexto("ID_PLANO"), xlsTexto("TX_DESCRICAO"), xlsTexto("VL_PLANO"),
+                                            xlsTexto("TX_DESCRICAO"), xlsTexto("VL_PLANO")},
+                                           {xlsRk(5), xlsTexto("cinco"), xlsNumero(5)}}),
+                                 true, false, "");
+    ASSERT_TRUE(n.has_value());
+    EXPECT_EQ(n->lidos, 3);
+    EXPECT_EQ(n->adicionados, 2);
+    EXPECT_EQ(n->erros, 1);
+    EXPECT_EQ(plano(4), "primeira|4|");
+    EXPECT_EQ(plano(5), "cinco|5|");
+    ASSERT_EQ(ui.logs.size(), 2u + 1u + 5u);
+    EXPECT_EQ(win1252ToUtf8(ui.logs[2]), "Erro: linha 3, coluna ID_PLANO - 'ID_PLANO' não é um valor inteiro válido.");
+}
+
+// A line the text reader cannot split (a quote left open) is counted, logged with its number, and
+// stops the text import there.
+TEST_F(ImportacaoExcelTest, LineTheTextReaderCannotSplitStopsWithItsNumber) {
+    ImportacaoExcel tool(ctx());
+    tool.abrir(kSql);
+    const auto n = tool.importar(ImportacaoExcel::Origem::Texto,
+                                 texto("ID_PLANO\tTX_DESCRICAO\r\n4\tquatro\r\n5\t\"cinco\r\n6\tseis\r\n"), true, false, "");
+    ASSERT_TRUE(n.has_value());
+    EXPECT_TRUE(n->parou);
+    EXPECT_EQ(n->lidos, 2);
+    EXPECT_EQ(n->adicionados, 1);
+    EXPECT_EQ(n->erros, 1);
+    ASSERT_GT(ui.logs.size(), 2u);
+    EXPECT_EQ(win1252ToUtf8(ui.logs[2]), "Erro: linha 3 - aspas sem fechamento no campo 2");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(win1252ToUtf8(ui.messages[0]), "A importação parou na linha 3:\raspas sem fechamento no campo 2");
+    EXPECT_EQ(plano(4), "quatro||");
+    EXPECT_EQ(plano(5), "-");
+    EXPECT_EQ(plano(6), "-");
 }
 
 // A cell of blanks is empty, in a text file and in a workbook.
