@@ -1,13 +1,6 @@
 #pragma once
 // TfrmRenumerarParalelos: "Renumerar Assinantes Paralelos" (open the list, stage, commit).
-#include <memory>
-
-#include "app/AppContext.h"
-#include "app/WindowToolUi.h"
-#include "app/mstMaster.h"
-
-class QLabel;
-class QPushButton;
+#include "app/frmRenumeracao.h"
 
 namespace mk {
 class RenumerarParalelos;
@@ -15,19 +8,10 @@ class RenumerarParalelos;
 
 namespace mk::app {
 
-class DataGrid;
-
-class TfrmRenumerarParalelos : public TmstMaster {
+class TfrmRenumerarParalelos : public TfrmRenumeracao {
     Q_OBJECT
 public:
     TfrmRenumerarParalelos(QWidget* owner, AppContext& context);
-    ~TfrmRenumerarParalelos() override;
-
-    QLabel* Label1;
-    QPushButton* btnAbrir;
-    QPushButton* btnRenumerar;
-    QPushButton* Button1;
-    DataGrid* wwDBGrid1;
 
     mk::RenumerarParalelos& tool() { return *tool_; }
 
@@ -35,12 +19,8 @@ public:
     void btnRenumerarClick();   // from the row selected in the grid
     void Button1Click();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    WindowToolUi ui_;
-    std::unique_ptr<mk::RenumerarParalelos> tool_;
+    mk::RenumerarParalelos* tool_;
 };
 
 }  // namespace mk::app

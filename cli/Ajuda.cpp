@@ -103,7 +103,7 @@ ajuda::Manual manualCli()
     ajuda::Manual m;
     m.programa = "marrowkite-cli";
     m.resumo = "as ferramentas de manutenção do Marrowkite pela linha de comando";
-    m.sinopse = {"marrowkite-cli [BD=XYZ] [--dir PASTA] [--senha CÓDIGO] [--sim] [--backup] COMANDO [argumentos]",
+    m.sinopse = {"marrowkite-cli [BD=XYZ] [--dir PASTA] [--senha -|@ARQUIVO] [--sim] [--simular] [--backup] COMANDO [argumentos]",
                  "marrowkite-cli COMANDO --ajuda", "marrowkite-cli --ajuda | --versao"};
     m.descricao = {
         "marrowkite-cli executa as ferramentas de marrowkite(1) sem janelas, para scripts. Os comandos que usam "

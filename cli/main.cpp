@@ -100,7 +100,7 @@ int main(int argc, char** argv)
                 return erro(W("Opção desconhecida: ") + mk::utf8ToWin1252(a));
             nomeComando = a;
         } else if (a.rfind("--", 0) == 0 && a.size() > 2 && a.find('=') != std::string::npos) {
-            // "--opcao=valor" is "--opcao valor" for every command
+            // --opcao=valor is --opcao valor for every command
             const size_t igual = a.find('=');
             ctx.args.push_back(a.substr(0, igual));
             ctx.args.push_back(a.substr(igual + 1));

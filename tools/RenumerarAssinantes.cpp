@@ -78,10 +78,7 @@ void efetivarRenumeracao(ToolContext& ctx, StagingStore& staging) {
     ctx.ui.repaint();
 }
 
-RenumerarAssinantes::RenumerarAssinantes(ToolContext ctx)
-    : ctx_(ctx), staging_(ctx.session.values().BancoDados, ctx.session.values().DirDados) {}
-
-RenumerarAssinantes::~RenumerarAssinantes() = default;
+RenumerarAssinantes::RenumerarAssinantes(ToolContext ctx) : Renumeracao(ctx) {}
 
 void RenumerarAssinantes::lerLista(bool comStatus) {
     lista_.close();   // a failed reading leaves no stale rows behind

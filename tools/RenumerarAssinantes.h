@@ -5,13 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "tools/PreviewList.h"
-#include "tools/StagingStore.h"
-#include "tools/ToolUi.h"
+#include "tools/Renumeracao.h"
 
 namespace mk {
-
-class Connection;
 
 // Step 3 of the renumbering tools: every staged subscriber code goes into CD_CLIENTE and every
 // staged contract number into CD_CONTRATO, one row at a time through the main connection. A
@@ -19,30 +15,21 @@ class Connection;
 // leave the staging.
 void efetivarRenumeracao(ToolContext& ctx, StagingStore& staging);
 
-class RenumerarAssinantes {
+class RenumerarAssinantes : public Renumeracao {
 public:
     explicit RenumerarAssinantes(ToolContext ctx);
-    ~RenumerarAssinantes();
 
     void abrir();        // btnAbrirClick: step 1
     void renumerar();    // btnRenumerarClick: step 2
     void efetivar();     // Button1Click: step 3
 
-    // id_cliente, id_contrato, codigo_antigo, codigo_novo, data_contrato, contrato_antigo, contrato_novo
-    PreviewList& lista() { return lista_; }
-    StagingStore& staging() { return staging_; }
-    bool running() const { return running_; }
+    // lista(): id_cliente, id_contrato, codigo_antigo, codigo_novo, data_contrato, contrato_antigo,
+    // contrato_novo
 
     static const char* const kSql;   // list statement
 
 private:
     void lerLista(bool comStatus);
-
-    ToolContext ctx_;
-    std::unique_ptr<Connection> ZConnection_;
-    PreviewList lista_;
-    StagingStore staging_;
-    bool running_ = false;
 };
 
 }  // namespace mk

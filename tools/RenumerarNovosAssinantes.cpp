@@ -16,10 +16,7 @@ const char* const RenumerarNovosAssinantes::kSql =
     " select  ctr_clientes.id_cliente,  ctr_clientes.cd_cliente as codigo_antigo  from  ctr_clientes  where "
     " ctr_clientes.tp_cadastro = 'O' and  ctr_clientes.id_cliente >= ?  order by ctr_clientes.id_cliente ";
 
-RenumerarNovosAssinantes::RenumerarNovosAssinantes(ToolContext ctx)
-    : ctx_(ctx), staging_(ctx.session.values().BancoDados, ctx.session.values().DirDados) {}
-
-RenumerarNovosAssinantes::~RenumerarNovosAssinantes() = default;
+RenumerarNovosAssinantes::RenumerarNovosAssinantes(ToolContext ctx) : Renumeracao(ctx) {}
 
 void RenumerarNovosAssinantes::lerLista(const std::string& idCliente) {
     BusyCursor cursor(ctx_.ui);

@@ -4,18 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "tools/PreviewList.h"
-#include "tools/StagingStore.h"
-#include "tools/ToolUi.h"
+#include "tools/Renumeracao.h"
 
 namespace mk {
 
-class Connection;
-
-class RenumerarNovosAssinantes {
+class RenumerarNovosAssinantes : public Renumeracao {
 public:
     explicit RenumerarNovosAssinantes(ToolContext ctx);
-    ~RenumerarNovosAssinantes();
 
     // btnAbrirClick: idCliente is the text of edtID_CLIENTE (an integer; ConversionError otherwise).
     void abrir(const std::string& idCliente);
@@ -23,20 +18,12 @@ public:
     // list's current row to its end; then the list is opened again with idCliente.
     void renumerar(const std::string& codigo, const std::string& idCliente);
 
-    // id_cliente, codigo_antigo, codigo_novo (the staged code, shown only)
-    PreviewList& lista() { return lista_; }
-    bool running() const { return running_; }
+    // lista(): id_cliente, codigo_antigo, codigo_novo (the staged code, shown only)
 
     static const char* const kSql;
 
 private:
     void lerLista(const std::string& idCliente);
-
-    ToolContext ctx_;
-    std::unique_ptr<Connection> ZConnection_;
-    PreviewList lista_;
-    StagingStore staging_;
-    bool running_ = false;
 };
 
 }  // namespace mk

@@ -13,10 +13,7 @@ const char* const RenumerarParalelos::kSql =
     " select  ctr_clientes.id_cliente,  ctr_clientes.cd_cliente as codigo_antigo  from  ctr_clientes  where "
     " ctr_clientes.tp_cadastro = 'P'  order by ctr_clientes.id_cliente ";
 
-RenumerarParalelos::RenumerarParalelos(ToolContext ctx)
-    : ctx_(ctx), staging_(ctx.session.values().BancoDados, ctx.session.values().DirDados) {}
-
-RenumerarParalelos::~RenumerarParalelos() = default;
+RenumerarParalelos::RenumerarParalelos(ToolContext ctx) : Renumeracao(ctx) {}
 
 void RenumerarParalelos::lerLista() {
     BusyCursor cursor(ctx_.ui);

@@ -159,10 +159,14 @@ contains "unknown command" err "Comando desconhecido: nada"
 run "help" 0 --ajuda
 contains "help" out "configurar"
 contains "help" out "info"
-# The descriptions start in one column: every command line has its name, then blanks up to it.
-col=$(awk '/^Comandos:/ { c = 1; next } c && match($0, /^  [a-z0-9-]+ +/) { print RLENGTH }' "$WORK/out" | sort -u)
+# The descriptions start in one column: after the name (and its arguments) on the same line, or on
+# the next line when the name is too long for that column.
+col=$(awk '/^Comandos:/ { c = 1; next } /^[^ ]/ { c = 0 }
+           c && /^  [a-z]/ { o = 0; if (match($0, /^  [^ ].*[^ ]  +[^ ]/)) print RLENGTH - 1; next }
+           c && /^      -/ { o = 1; next }
+           c && !o && /^      +[^ ]/ && match($0, /^ +/) { print RLENGTH }' "$WORK/out" | sort -u)
 [ "$(printf '%s\n' "$col" | wc -l)" = 1 ] || fail "help: the descriptions do not start in one column ($(echo $col))"
-grep -qE '^  acertar-datas-atendimentos  +[^ ]' "$WORK/out" || fail "help: the longest name runs into its description"
+grep -qE '^  acertar-datas-atendimentos$' "$WORK/out" || fail "help: the longest name runs into its description"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
