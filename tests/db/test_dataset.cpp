@@ -531,6 +531,24 @@ TEST_F(PagedDatasetTest, PagedRowsAreEditedAppendedAndDeleted) {
     EXPECT_EQ(ds["TX_NOME"].asString(), "FABIO");
 }
 
+TEST_F(PagedDatasetTest, DetailFollowsAPagedMaster) {
+    other->run("INSERT INTO T_ITEM (ID_ITEM, ID_CLI, TX_DESCRICAO) VALUES (1, 2, 'b')");
+    other->run("INSERT INTO T_ITEM (ID_ITEM, ID_CLI, TX_DESCRICAO) VALUES (2, 9, 'i')");
+    Dataset master(session->connection()), detail(session->connection());
+    master.setSql("SELECT ID_CLI, TX_NOME FROM T_CLI ORDER BY ID_CLI");
+    master.setPaging(3, 2);
+    detail.setSql("SELECT ID_ITEM, ID_CLI, TX_DESCRICAO FROM T_ITEM WHERE ID_CLI = :ID_CLI");
+    detail.setMaster(&master, {"ID_CLI"});
+    ASSERT_TRUE(master.open());
+    ASSERT_TRUE(master.paged());
+    std::string visto;
+    for (master.first(); !master.eof(); master.next())
+        visto += detail.isEmpty() ? "-" : detail["TX_DESCRICAO"].asString();
+    EXPECT_EQ(visto, "-b------i");
+    master.locate("ID_CLI", 2);
+    EXPECT_EQ(detail["TX_DESCRICAO"].asString(), "b");
+}
+
 TEST_F(PagedDatasetTest, OnlySelectsOfOneTableWithAnIntegerKeyArePaged) {
     for (int i = 0; i < 5; ++i) {
         other->run("INSERT INTO T_SEMCHAVE (A, B) VALUES (?, 'b')", {i});
