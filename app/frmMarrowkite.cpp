@@ -1,12 +1,16 @@
 #include "app/frmMarrowkite.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -14,6 +18,7 @@
 #include "app/QtText.h"
 #include "app/frmAutenticacao.h"
 #include "db/SystemValues.h"
+#include "tools/Simulacao.h"
 
 namespace mk::app {
 
@@ -64,6 +69,29 @@ TfrmMarrowkite::TfrmMarrowkite(AppContext& context, QWidget* parent) : QMainWind
                  "por favor não utilize este aplicativo.",
                  128));
     layout->addStretch(1);
+
+    // The corrections run from the menu: their simulation and their cancel.
+    auto* linha = new QHBoxLayout;
+    chkSimular_ = new QCheckBox(u8("Simular (não grava nada)"), central);
+    chkSimular_->setObjectName(QStringLiteral("chkSimular"));
+    chkSimular_->setToolTip(u8("Vale para o que este menu executa sem janela própria: Inicializar, Acertar Datas "
+                               "Atendimentos e as fases de Acertar Banco ORVIK."));
+    btnCancelar_ = new QPushButton(QStringLiteral("Cancelar"), central);
+    btnCancelar_->setObjectName(QStringLiteral("btnCancelar"));
+    btnCancelar_->setEnabled(false);
+    btnCancelar_->setFocusPolicy(Qt::NoFocus);
+    linha->addWidget(chkSimular_);
+    linha->addStretch(1);
+    linha->addWidget(btnCancelar_);
+    layout->addLayout(linha);
+    lblAvisoSimulacao_ = new QLabel(central);
+    lblAvisoSimulacao_->setObjectName(QStringLiteral("lblAvisoSimulacao"));
+    lblAvisoSimulacao_->setWordWrap(true);
+    lblAvisoSimulacao_->setFixedWidth(553);
+    layout->addWidget(lblAvisoSimulacao_);
+    connect(chkSimular_, &QCheckBox::toggled, this,
+            [this](bool on) { lblAvisoSimulacao_->setText(on ? toQ(mk::kAvisoSimulacao) : QString()); });
+    connect(btnCancelar_, &QPushButton::clicked, this, [this] { cancelar_ = true; });
 
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar"));
@@ -195,6 +223,32 @@ bool TfrmMarrowkite::formShow() {
     const bool accepted = context_.codeAccepted && context_.codeAccepted(codigo);
     if (!accepted) close();
     return accepted;
+}
+
+void TfrmMarrowkite::iniciarCorrecao() {
+    rodando_ = true;
+    cancelar_ = false;
+    parou_ = false;
+    menuBar()->setEnabled(false);
+    chkSimular_->setEnabled(false);
+    btnCancelar_->setEnabled(true);
+}
+
+void TfrmMarrowkite::terminarCorrecao() {
+    rodando_ = false;
+    btnCancelar_->setEnabled(false);
+    chkSimular_->setEnabled(true);
+    menuBar()->setEnabled(true);
+}
+
+void TfrmMarrowkite::closeEvent(QCloseEvent* event) {
+    // Not in the middle of a correction: closing asks it to stop after its current row.
+    if (rodando_) {
+        cancelar_ = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TfrmMarrowkite::showEvent(QShowEvent* event) {

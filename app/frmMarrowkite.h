@@ -10,9 +10,11 @@
 #include "app/AppContext.h"
 
 class QAction;
+class QCheckBox;
 class QLabel;
 class QMenu;
 class QDialog;
+class QPushButton;
 
 namespace mk::app {
 
@@ -76,8 +78,22 @@ public:
     // a refused code closes the window.
     bool formShow();
 
+    // "Simular (não grava nada)" and "Cancelar" of the corrections this window runs directly
+    // (Inicializar, Acertar Datas Atendimentos, the phases of Acertar Banco ORVIK).
+    QCheckBox* chkSimular() const { return chkSimular_; }
+    QPushButton* btnCancelar() const { return btnCancelar_; }
+    bool cancelamentoPedido() const { return cancelar_; }
+    // The running correction stopped on a cancel (the tool said so).
+    void marcarParada() { parou_ = true; }
+    bool parou() const { return parou_; }
+    bool correcaoRodando() const { return rodando_; }
+    // While a correction runs: "Cancelar" on, the menu and the check box off, closing refused.
+    void iniciarCorrecao();
+    void terminarCorrecao();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildMenu();
@@ -89,6 +105,12 @@ private:
     std::map<QString, std::function<void(TfrmMarrowkite&)>> handlers_;
     bool shown_ = false;
     QSet<QString> entries_;
+    QCheckBox* chkSimular_ = nullptr;
+    QPushButton* btnCancelar_ = nullptr;
+    QLabel* lblAvisoSimulacao_ = nullptr;
+    bool cancelar_ = false;
+    bool parou_ = false;
+    bool rodando_ = false;
 };
 
 }  // namespace mk::app

@@ -1,7 +1,6 @@
 #include "app/frmMarrowkiteAcertos.h"
 
 #include "app/MainWindowToolUi.h"
-#include "app/PerguntaBackup.h"
 #include "app/frmMarrowkite.h"
 #include "tools/AcertarBancoOrvik.h"
 #include "tools/AcertarDatasAtendimentos.h"
@@ -11,19 +10,19 @@ namespace mk::app {
 namespace {
 
 void fase(TfrmMarrowkite& main, int n) {
-    PerguntaBackup::antesDeGravar(&main);
-    MainWindowToolUi ui(main);
-    mk::AcertarBancoOrvik tool(mk::ToolContext{main.context().session(), ui});
-    tool.executar(n);
+    executarCorrecao(main, [&](mk::ToolUi& ui) {
+        mk::AcertarBancoOrvik tool(mk::ToolContext{main.context().session(), ui});
+        tool.executar(n);
+    });
 }
 
 }  // namespace
 
 void AcertarDatasAtendimentos1Click(TfrmMarrowkite& main) {
-    PerguntaBackup::antesDeGravar(&main);
-    MainWindowToolUi ui(main);
-    mk::AcertarDatasAtendimentos tool(mk::ToolContext{main.context().session(), ui});
-    tool.executar();
+    executarCorrecao(main, [&](mk::ToolUi& ui) {
+        mk::AcertarDatasAtendimentos tool(mk::ToolContext{main.context().session(), ui});
+        tool.executar();
+    });
 }
 
 void Fase11Click(TfrmMarrowkite& main) { fase(main, 1); }

@@ -1,6 +1,7 @@
 #include "tools/ApagarParalelos.h"
 
 #include "db/Session.h"
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 #include "util/Text.h"
 
@@ -36,22 +37,34 @@ bool ApagarParalelos::executar() {
         ui.log(linha);
         ui.repaint();
     };
+    // A cancel stops the routine between two statements; the constraint removal counts as one
+    // even when the schema no longer has the constraint.
+    const long total = 10;
+    long feitos = 0;
+    auto seguir = [&] {
+        ui.repaint();
+        if (++feitos < total) verificarCancelamento(ui, feitos, total);
+    };
+    auto comando = [&](const std::string& sql) {
+        executarComando(sql);
+        seguir();
+    };
 
     passo(W("Apagando Ordens de Serviço..."));
-    executarComando(apagarPorCliente("CAB_ORDENS"));
+    comando(apagarPorCliente("CAB_ORDENS"));
     passo("Apagando Atendimentos...");
-    executarComando(apagarPorCliente("CAB_ATENDIMENTOS"));
+    comando(apagarPorCliente("CAB_ATENDIMENTOS"));
     passo("Apagando Recebimentos...");
-    executarComando(apagarPorCliente("CTR_RECEBIMENTOS", "ID_CONTA_DEBITO"));
+    comando(apagarPorCliente("CTR_RECEBIMENTOS", "ID_CONTA_DEBITO"));
     passo("Apagando Contratos...");
-    executarComando(std::string("DELETE FROM CAB_CONTRATOS_REAJUSTES WHERE ID_CONTRATO IN "
-                                "(SELECT ID_CONTRATO FROM CAB_CONTRATOS WHERE ID_CLIENTE IN ") +
-                    kParalelos + ")");
-    executarComando(apagarPorCliente("CAB_CONTRATOS"));
+    comando(std::string("DELETE FROM CAB_CONTRATOS_REAJUSTES WHERE ID_CONTRATO IN "
+                        "(SELECT ID_CONTRATO FROM CAB_CONTRATOS WHERE ID_CLIENTE IN ") +
+            kParalelos + ")");
+    comando(apagarPorCliente("CAB_CONTRATOS"));
     passo(W("Apagando Observações..."));
-    executarComando(apagarPorCliente("CAB_OBSERVACOES"));
+    comando(apagarPorCliente("CAB_OBSERVACOES"));
     passo("Apagando Cheques...");
-    executarComando(apagarPorCliente("CTR_CLIENTES_CHEQUES"));
+    comando(apagarPorCliente("CTR_CLIENTES_CHEQUES"));
     passo("Apagando Assinantes...");
     // The constraint is dropped only while the schema still has it.
     const std::string consulta =
@@ -63,9 +76,13 @@ bool ApagarParalelos::executar() {
     } catch (const DbError& e) {
         ui.log(linhaErro(consulta, e));
     }
-    if (existe) executarComando("ALTER TABLE CTR_CLIENTES DROP CONSTRAINT R_2449");
-    executarComando(apagarPorCliente("CTR_PLANOCONTAS", "ID_PLANOCONTA"));
-    executarComando("DELETE FROM CTR_CLIENTES WHERE TP_CADASTRO = 'P' ");
+    if (existe) {
+        comando("ALTER TABLE CTR_CLIENTES DROP CONSTRAINT R_2449");
+    } else {
+        seguir();
+    }
+    comando(apagarPorCliente("CTR_PLANOCONTAS", "ID_PLANOCONTA"));
+    comando("DELETE FROM CTR_CLIENTES WHERE TP_CADASTRO = 'P' ");
     passo("Fim da Rotina");
     return true;
 }

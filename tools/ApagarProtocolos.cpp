@@ -1,6 +1,7 @@
 #include "tools/ApagarProtocolos.h"
 
 #include "db/Session.h"
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 #include "util/Text.h"
 
@@ -17,6 +18,8 @@ std::string ApagarProtocolos::linhaNaoEncontrado(const std::string& protocolo) {
 bool ApagarProtocolos::apagar(const std::string& protocolo) {
     StepGuard step(running_);
     if (!ctx_.ui.confirm(pergunta(protocolo))) return false;
+    // A cancel asked for while the question was open stops it before anything is deleted.
+    verificarCancelamento(ctx_.ui, 0, 1);
     try {
         const Rows r = ctx_.session.connection().run("DELETE FROM CAB_ATENDIMENTOS WHERE CD_PROTOCOLO = ?", {protocolo});
         // A number that no call has is said so: nothing was deleted.

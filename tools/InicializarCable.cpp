@@ -5,6 +5,7 @@
 #include "data/ModuloDados.h"
 #include "db/Dataset.h"
 #include "db/Session.h"
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 #include "util/Errors.h"
 #include "util/Text.h"
@@ -133,6 +134,7 @@ InicializarCable::Resultado InicializarCable::inicializar(bool verificar) {
             contadores.close();
 
             // without the counter the accounts would take identifiers of subscribers
+            const long total = long(std::size(kContas));
             for (const Conta& c : kContas) {
                 if (r.contadorRecusado) break;
                 planoContas.append();
@@ -142,6 +144,9 @@ InicializarCable::Resultado InicializarCable::inicializar(bool verificar) {
                 planoContas.setValue("TP_ACESSO", c.tipoAcesso);
                 if (planoContas.post()) ++r.contasCriadas;
                 else ++r.contasRecusadas;
+                const long feitas = r.contasCriadas + r.contasRecusadas;
+                ctx_.ui.repaint();
+                if (feitas < total) verificarCancelamento(ctx_.ui, feitas, total);
             }
         }
     }

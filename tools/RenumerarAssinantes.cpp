@@ -147,25 +147,36 @@ void RenumerarAssinantes::renumerar() {
     const int cCliente = lista_.columnIndex("id_cliente");
     const int cNumero = lista_.columnIndex("contrato_antigo");
     int64_t cliente = 1, contrato = 1;
-    for (int i = 0; i < total; ++i) {
-        const int idCliente = lista_.value(i, cCliente).asInteger();
-        staging_.setCliente(idCliente, FormatarZeros(cliente, 6));
-        ++cliente;
+    try {
+        for (int i = 0; i < total; ++i) {
+            const int idCliente = lista_.value(i, cCliente).asInteger();
+            staging_.setCliente(idCliente, FormatarZeros(cliente, 6));
+            ++cliente;
 
-        const std::string antigo = lista_.value(i, cNumero).asString();
-        std::string numero;
-        if (antigo.substr(0, 5) != "48800") {
-            numero = FormatarZeros(contrato, 6);
-            ++contrato;
-        } else {
-            numero = antigo;
+            const std::string antigo = lista_.value(i, cNumero).asString();
+            std::string numero;
+            if (antigo.substr(0, 5) != "48800") {
+                numero = FormatarZeros(contrato, 6);
+                ++contrato;
+            } else {
+                numero = antigo;
+            }
+            const auto it = contratosDoCliente.find(idCliente);
+            if (it != contratosDoCliente.end())
+                for (int idContrato : it->second) staging_.setContrato(idContrato, numero);
+
+            ui.repaint();
+            ui.progress(textoProgresso("Renumerando: ", i + 1, total), i + 1, total);
+            if (i + 1 < total) verificarCancelamento(ui, i + 1, total);
         }
-        const auto it = contratosDoCliente.find(idCliente);
-        if (it != contratosDoCliente.end())
-            for (int idContrato : it->second) staging_.setContrato(idContrato, numero);
-
-        ui.repaint();
-        ui.progress(textoProgresso("Renumerando: ", i + 1, total), i + 1, total);
+    } catch (const Cancelado& c) {
+        // the rows staged so far stay staged, and the list shows them
+        guard.done = true;
+        staging_.save();
+        BusyCursor cursor(ui);
+        lerLista(true);
+        ui.status(linhaCancelado(c.feitos, c.total));
+        throw;
     }
     guard.done = true;
     staging_.save();

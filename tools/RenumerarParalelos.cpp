@@ -4,6 +4,7 @@
 
 #include "db/Session.h"
 #include "tools/RenumerarAssinantes.h"
+#include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
 #include "util/Funcoes.h"
 
@@ -46,11 +47,21 @@ void RenumerarParalelos::renumerar() {
     staging_.setIdentidade(banco);
     const int total = lista_.rowCount();
     int64_t codigo = 100001;
-    for (int i = lista_.current(); i < total; ++i) {
-        staging_.setCliente(lista_.value(i, 0).asInteger(), FormatarZeros(codigo, 6));
-        ctx_.ui.repaint();
-        ctx_.ui.progress(textoProgresso("Renumerando: ", i + 1, total), i + 1, total);
-        ++codigo;
+    const int inicio = lista_.current();
+    try {
+        for (int i = inicio; i < total; ++i) {
+            staging_.setCliente(lista_.value(i, 0).asInteger(), FormatarZeros(codigo, 6));
+            ctx_.ui.repaint();
+            ctx_.ui.progress(textoProgresso("Renumerando: ", i + 1, total), i + 1, total);
+            ++codigo;
+            if (i + 1 < total) verificarCancelamento(ctx_.ui, i + 1 - inicio, total - inicio);
+        }
+    } catch (const Cancelado& c) {
+        // the rows staged so far stay staged, and the list shows them
+        staging_.save();
+        lerLista();
+        ctx_.ui.status(linhaCancelado(c.feitos, c.total));
+        throw;
     }
     staging_.save();
     lerLista();

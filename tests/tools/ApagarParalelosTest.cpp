@@ -2,6 +2,7 @@
 
 #include "ToolTestSupport.h"
 #include "tools/ApagarParalelos.h"
+#include "tools/Simulacao.h"
 #include "util/Text.h"
 
 namespace mk::test {
@@ -113,6 +114,44 @@ TEST_F(ApagarParalelosTest, WholeParallelBaseGoesAndTheMainBaseStays) {
     EXPECT_TRUE(tool.executar());
     EXPECT_EQ(ui.logs, linhas());
     EXPECT_EQ(restos(10), std::vector<int64_t>(9, 1));
+}
+
+// A cancel stops the routine after the statement it came in: the statements before it did their
+// deletions, the later ones did not run ("Fim da Rotina" is not written).
+TEST_F(ApagarParalelosTest, CancelStopsAfterTheCurrentStatement) {
+    const struct Caso {
+        long apos;
+        std::vector<int64_t> restos;   // of the parallel subscriber
+        bool restricao;                // R_2449 still in the schema
+        std::vector<std::string> linhas;
+    } casos[] = {
+        {2, {1, 0, 0, 1, 1, 1, 1, 1, 1}, true, {W("Apagando Ordens de Serviço..."), "Apagando Atendimentos..."}},
+        {9, {1, 0, 0, 0, 0, 0, 0, 0, 0}, false, {W("Apagando Ordens de Serviço..."), "Apagando Atendimentos...",
+                                                  "Apagando Recebimentos...", "Apagando Contratos...",
+                                                  W("Apagando Observações..."), "Apagando Cheques...",
+                                                  "Apagando Assinantes..."}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.apos);
+        TearDown();
+        SetUp();
+        ui = RecordingUi();
+        plano(1, "C");
+        assinanteCompleto(10, "O");
+        assinanteCompleto(40, "P");
+        ui.answers = {true};
+        ui.cancelarNaPergunta = caso.apos;
+        ApagarParalelos tool(ctx());
+        EXPECT_THROW(tool.executar(), Cancelado);
+        EXPECT_TRUE(ui.parada);
+        EXPECT_FALSE(tool.running());
+        std::vector<std::string> esperadas = caso.linhas;
+        esperadas.push_back(W("Cancelado pelo usuário após ") + std::to_string(caso.apos) + " de 10");
+        EXPECT_EQ(ui.logs, esperadas);
+        EXPECT_EQ(restos(40), caso.restos);
+        EXPECT_EQ(restos(10), std::vector<int64_t>(9, 1));
+        EXPECT_EQ(temR2449(), caso.restricao);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "ModulosToolTest.h"
 #include "tools/InicializarCable.h"
+#include "tools/Simulacao.h"
 #include "util/Text.h"
 
 namespace mk::test {
@@ -142,6 +143,24 @@ TEST_F(InicializarCableTest, CounterRefusedCreatesNoAccount) {
     EXPECT_EQ(ui.messages, std::vector<std::string>{W("A inicialização do banco de dados não foi concluída:\r"
                                                       "O contador do plano de contas não foi gravado: as contas do "
                                                       "plano de contas não foram criadas.")});
+}
+
+// Cancelled after k accounts: the configuration row and exactly the first k accounts stay, and
+// no final box claims success.
+TEST_F(InicializarCableTest, CancelAfterTheChosenAccountKeepsTheAccountsCreated) {
+    ui.cancelarNaPergunta = 3;
+    InicializarCable tool(ctx(), registro);
+    EXPECT_THROW(tool.inicializar(true), Cancelado);
+    EXPECT_TRUE(ui.parada);
+    ASSERT_FALSE(ui.logs.empty());
+    EXPECT_EQ(ui.logs.back(), W("Cancelado pelo usuário após 3 de 69"));
+    EXPECT_EQ(contas(), 3);
+    EXPECT_EQ(scalar("SELECT MAX(TX_TITULO) FROM CTR_PLANOCONTAS WHERE ID_PLANOCONTA = 500003").asString(),
+              W("Contas Bancárias"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CTR_CONFIGURACAO").asInt64(), 1);
+    EXPECT_EQ(contador(), 500003);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(ui.busyNow);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ToolTestSupport.h"
 #include "tools/ApagarProtocolos.h"
 #include "tools/RenumerarProtocolos.h"
+#include "tools/Simulacao.h"
 #include "util/Errors.h"
 #include "util/Text.h"
 
@@ -148,6 +149,18 @@ TEST_F(ApagarProtocolosTest, FailedDeletionIsLoggedAsAFailure) {
     EXPECT_EQ(ui.logs[0].rfind("Erro: apagar o protocolo ABC - ", 0), 0u) << ui.logs[0];
     EXPECT_TRUE(frontEnd.boxes.empty());
     EXPECT_EQ(protocolo(2), "ABC");
+}
+
+// A cancel asked for while the question was open: nothing is deleted.
+TEST_F(ApagarProtocolosTest, CancelBeforeTheDeletionDeletesNothing) {
+    ApagarProtocolos tool(ctx());
+    ui.answers = {true};
+    ui.cancelarNaPergunta = 1;
+    EXPECT_THROW(tool.apagar("ABC"), Cancelado);
+    EXPECT_TRUE(ui.parada);
+    EXPECT_EQ(ui.logs, std::vector<std::string>{W("Cancelado pelo usuário após 0 de 1")});
+    EXPECT_EQ(chamados(), 3);
+    EXPECT_FALSE(tool.running());
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "ToolTestSupport.h"
 #include "tools/RenumerarAssinantes.h"
+#include "tools/Simulacao.h"
 #include "tools/StagingStore.h"
 #include "util/Errors.h"
 #include "util/Text.h"
@@ -175,6 +178,40 @@ TEST_F(RenumerarAssinantesTest, AStepCannotStartInsideAnotherOne) {
     EXPECT_EQ(codigoCliente(20), "A20");   // nothing was committed from inside the run
     EXPECT_EQ(tool.staging().cliente(20), "000004");
     EXPECT_FALSE(tool.running());
+}
+
+// Step 2 cancelled after k rows: exactly the first k rows are staged (and saved), the list shows
+// them, and the database is untouched.
+TEST_F(RenumerarAssinantesTest, CancelledStepTwoKeepsTheRowsStagedSoFar) {
+    seed();
+    RenumerarAssinantes tool(ctx());
+    tool.abrir();
+    ui.clear();
+    ui.cancelarNaPergunta = 2;
+    EXPECT_THROW(tool.renumerar(), Cancelado);
+    EXPECT_TRUE(ui.parada);
+    ASSERT_FALSE(ui.logs.empty());
+    EXPECT_EQ(ui.logs.back(), W("Cancelado pelo usuário após 2 de 4"));
+    ASSERT_FALSE(ui.statuses.empty());
+    EXPECT_EQ(ui.statuses.back(), W("Cancelado pelo usuário após 2 de 4"));
+    EXPECT_FALSE(tool.running());
+
+    const StagingStore salva(values.BancoDados, values.DirDados);
+    EXPECT_EQ(salva.clientes(), (std::map<int, std::string>{{10, "000002"}, {20, "000001"}}));
+    EXPECT_EQ(salva.contrato(102), "48800123");
+    EXPECT_EQ(salva.contrato(101), "000001");
+    EXPECT_EQ(salva.contrato(107), std::nullopt);
+    const PreviewList& l = tool.lista();
+    EXPECT_EQ(l.line(1), "10\t102\tA10\t000002\t10/01/2001\t48800123\t48800123");
+    EXPECT_EQ(l.line(2), "50\t107\tA50\t\t10/01/2001\t\t");
+    EXPECT_EQ(codigoCliente(20), "A20");
+
+    // step 3 commits what was staged
+    ui = RecordingUi();
+    tool.efetivar();
+    EXPECT_EQ(codigoCliente(20), "000001");
+    EXPECT_EQ(codigoCliente(10), "000002");
+    EXPECT_EQ(codigoCliente(50), "A50");
 }
 
 }  // namespace

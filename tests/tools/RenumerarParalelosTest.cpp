@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "ToolTestSupport.h"
 #include "tools/RenumerarAssinantes.h"
 #include "tools/RenumerarParalelos.h"
+#include "tools/Simulacao.h"
 #include "tools/StagingStore.h"
 #include "tools/ToolSupport.h"
 #include "util/Errors.h"
+#include "util/Text.h"
 
 namespace mk::test {
 namespace {
@@ -154,6 +158,32 @@ TEST_F(RenumerarParalelosTest, StagingOfAnotherDatabaseIsRefused) {
     }
     tool.efetivar();
     EXPECT_EQ(codigoCliente(3), "100001");
+}
+
+// Step 2 cancelled after k rows (counted from the selected row): exactly those are staged.
+TEST_F(RenumerarParalelosTest, CancelledStepTwoKeepsTheRowsStagedSoFar) {
+    seed();
+    cliente(11, "P", "P11");
+    RenumerarParalelos tool(ctx());
+    tool.abrir();
+    tool.lista().setCurrent(1);
+    ui.clear();
+    ui.cancelarNaPergunta = 2;
+    EXPECT_THROW(tool.renumerar(), Cancelado);
+    EXPECT_TRUE(ui.parada);
+    ASSERT_FALSE(ui.logs.empty());
+    EXPECT_EQ(ui.logs.back(), W("Cancelado pelo usuário após 2 de 3"));
+    ASSERT_FALSE(ui.statuses.empty());
+    EXPECT_EQ(ui.statuses.back(), W("Cancelado pelo usuário após 2 de 3"));
+    EXPECT_FALSE(tool.running());
+
+    const StagingStore salva(values.BancoDados, values.DirDados);
+    EXPECT_EQ(salva.clientes(), (std::map<int, std::string>{{7, "100001"}, {9, "100002"}}));
+    const PreviewList& l = tool.lista();
+    EXPECT_EQ(l.line(0), "3\tP3\t");
+    EXPECT_EQ(l.line(2), "9\tP9\t100002");
+    EXPECT_EQ(l.line(3), "11\tP11\t");
+    EXPECT_EQ(codigoCliente(7), "P7");
 }
 
 }  // namespace
