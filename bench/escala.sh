@@ -38,6 +38,7 @@ limpar() {
 }
 trap limpar EXIT
 printf '[Dados]\r\nDir=%s\r\n[Sistema]\r\nAjustarDataHora=0\r\n' "$MK_FB_HOST:$COPIA" > "$WORK/sistema.ini"
+echo 13572468 > "$WORK/senha"
 
 valor() { printf 'SET LIST ON;\n%s\n' "$1" | isql-fb -q -s 1 "$MK_FB_HOST:$COPIA" | awk 'NF { print $2; exit }'; }
 
@@ -61,8 +62,8 @@ copiar() { rm -f "$COPIA"; cp -p "$1" "$COPIA"; }
 cli() {
     local t0 t1
     t0=$(date +%s.%N)
-    ( cd "$WORK" && /usr/bin/time -f '%M' -o "$WORK/rss" "$CLI" --dir "$WORK" --senha 13572468 --sim "$@" ) \
-        >"$WORK/out" 2>"$WORK/err" || { echo "$* falhou:" >&2; tail -5 "$WORK/out" "$WORK/err" >&2; return 1; }
+    ( cd "$WORK" && /usr/bin/time -f '%M' -o "$WORK/rss" "$CLI" --dir "$WORK" --senha "@$WORK/senha" --sim "$@" ) \
+        >"$WORK/out" 2>"$WORK/err" || { echo "$* falhou:" >&2; tail -n 5 "$WORK/out" "$WORK/err" >&2; return 1; }
     t1=$(date +%s.%N)
     T=$(echo "$t1 - $t0" | bc -l)
     RSS=$(tail -1 "$WORK/rss")

@@ -821,7 +821,11 @@ void Connection::forEach(const std::string& sql, const Params& params, const Row
     run(sql, params, sink ? &sink : nullptr);
 }
 
-Rows Connection::run(const std::string& sql, const Params& params, const RowSink* sink) {
+void Connection::forEach(const std::string& sql, const Params& params, const ColumnsSink& head, const RowSink& sink) {
+    run(sql, params, sink ? &sink : nullptr, head ? &head : nullptr);
+}
+
+Rows Connection::run(const std::string& sql, const Params& params, const RowSink* sink, const ColumnsSink* head) {
     if (!d_->att) throw noConnection(sql);
     const ParsedSql parsed = parseSql(sql);
     const std::vector<Value> values = params.bind(parsed);
@@ -848,14 +852,16 @@ Rows Connection::run(const std::string& sql, const Params& params, const RowSink
         IMessageMetadata* outMeta = stmt->getOutputMetadata(&s.w);
         try {
             out.columns = describe_(s, outMeta);
+            if (head) (*head)(out.columns);
             std::vector<unsigned> off, nulloff;
             for (unsigned i = 0; i < out.columns.size(); ++i) {
                 off.push_back(outMeta->getOffset(&s.w, i));
                 nulloff.push_back(outMeta->getNullOffset(&s.w, i));
             }
             std::vector<unsigned char> buf(outMeta->getMessageLength(&s.w));
+            std::vector<Value> row;   // reused from row to row when a sink takes them
             auto decodeRow = [&] {
-                std::vector<Value> row;
+                row.clear();
                 row.reserve(out.columns.size());
                 for (size_t i = 0; i < out.columns.size(); ++i) {
                     if (load<short>(buf.data() + nulloff[i]) != 0) row.emplace_back();

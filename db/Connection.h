@@ -177,6 +177,9 @@ public:
     // A select read forward, each row handed to sink as it is fetched (nothing kept); throws DbError.
     using RowSink = std::function<void(const std::vector<Value>&)>;
     void forEach(const std::string& sql, const Params& params, const RowSink& sink);
+    // The same, with the result's columns handed to head before the first row.
+    using ColumnsSink = std::function<void(const std::vector<Column>&)>;
+    void forEach(const std::string& sql, const Params& params, const ColumnsSink& head, const RowSink& sink);
 
     // Explicit transaction (second connections and tests); these throw DbError. While a
     // simulation runs they leave its transaction alone.
@@ -204,7 +207,7 @@ public:
     void runBeforePostRules(const std::string& table, Dataset& ds) const;
 
 private:
-    Rows run(const std::string& sql, const Params& params, const RowSink* sink);
+    Rows run(const std::string& sql, const Params& params, const RowSink* sink, const ColumnsSink* head = nullptr);
 
     struct Impl;
     std::unique_ptr<Impl> d_;

@@ -1,7 +1,9 @@
 #include "db/Dataset.h"
 
 #include "db/OperacaoRecusada.h"
+#include "db/PackedRow.h"
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <firebird/Interface.h>
 #include "util/Errors.h"
@@ -101,6 +103,50 @@ std::string addKeyColumns(const std::string& sql, const std::string& table, cons
     std::string extra;
     for (size_t k = 0; k < keys.size(); ++k) extra += ", " + alias + "." + keys[k] + " AS MK$KEY" + std::to_string(k);
     return sql.substr(0, t[from].pos) + extra + " " + sql.substr(t[from].pos);
+}
+
+// The select of a page of rows by key: the same select list over the base table alone, for the
+// rows whose key is one of `count` parameters. Empty when the select reads other tables beside
+// it or takes parameters in its select list.
+std::string pageSelect(const std::string& sql, const std::string& table, const std::string& key, int count) {
+    std::vector<Token> t = tokenize(sql);
+    if (t.size() < 4 || t[0].upper != "SELECT") return {};
+    if (t[1].upper == "FIRST" || t[1].upper == "SKIP" || t[1].upper == "DISTINCT") return {};
+    size_t from = 0;
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (t[i].depth == 0 && t[i].word && t[i].upper == "FROM") {
+            from = i;
+            break;
+        }
+        if (t[i].upper == "?" || t[i].upper[0] == ':') return {};
+    }
+    if (from == 0 || from + 1 >= t.size() || !t[from + 1].word || t[from + 1].upper != table) return {};
+    size_t j = from + 2;
+    std::string alias = table;
+    if (j < t.size() && t[j].upper == "AS") ++j;
+    if (j < t.size() && t[j].depth == 0 && t[j].word && !isClauseWord(t[j].upper)) {
+        alias = sql.substr(t[j].pos, t[j].len);
+        ++j;
+    }
+    if (j < t.size()) {
+        const std::string& w = t[j].upper;
+        if (w != "WHERE" && w != "ORDER" && w != "PLAN" && w != "ROWS") return {};
+    }
+    for (size_t i = from; i < t.size(); ++i)
+        if (t[i].depth == 0 && (t[i].upper == "UNION" || t[i].upper == "GROUP" || t[i].upper == "HAVING")) return {};
+    std::string marks;
+    for (int k = 0; k < count; ++k) marks += k ? ", ?" : "?";
+    return sql.substr(0, t[from].pos) + "FROM " + table + " " + alias + " WHERE " + alias + "." + key + " IN (" +
+           marks + ")";
+}
+
+bool sameColumn(const Column& a, const Column& b) {
+    return a.name == b.name && a.relation == b.relation && a.field == b.field && a.type == b.type &&
+           a.subType == b.subType && a.scale == b.scale;
+}
+
+bool integerColumn(const Column& c) {
+    return (c.type == SQL_SHORT || c.type == SQL_LONG || c.type == SQL_INT64) && c.scale == 0;
 }
 
 Value coerce(const Column& c, const Value& v) {
@@ -294,40 +340,80 @@ bool Dataset::open() {
         }
     }
     cols_.clear();
-    rows_.clear();
+    clearRows();
     nVisible_ = nCalc_ = 0;
     baseTable_.clear();
     try {
         if (!plan_.built) buildPlan();
-        Rows r = conn_->run(plan_.sql, params_);
-        const TableInfo* info = plan_.baseTable.empty() ? nullptr : &conn_->tableInfo(plan_.baseTable);
-        baseTable_ = plan_.baseTable;
-        for (size_t i = 0; i < r.columns.size(); ++i) {
-            Col c;
-            c.meta = r.columns[i];
-            c.name = upperCase(c.meta.name);
-            c.hidden = c.name.rfind("MK$KEY", 0) == 0 && plan_.sql != sql_;
-            if (info && c.meta.relation == plan_.baseTable && !c.meta.field.empty()) {
-                const TableInfo::Col* tc = info->column(c.meta.field);
-                if (tc && !tc->computed) c.baseField = tc->name;
-            }
-            cols_.push_back(std::move(c));
-        }
-        rows_ = std::move(r.rows);
+        std::vector<Value> row;
+        bool mayPage = true;
+        conn_->forEach(
+            plan_.sql, params_, [&](const std::vector<Column>& columns) { setColumns(columns); },
+            [&](const std::vector<Value>& selected) {
+                widen(selected, row);
+                if (paged_) {
+                    keys_.push_back(row[size_t(keyCol_)].asInt64());
+                    return;
+                }
+                rows_.push_back(packed::pack(row));
+                if (mayPage && int(rows_.size()) > pagingAfter_) {
+                    mayPage = pageable();
+                    if (mayPage) startPaging();
+                }
+            });
     } catch (const DbError& e) {
         cols_.clear();
-        rows_.clear();
+        clearRows();
+        nVisible_ = nCalc_ = 0;
+        baseTable_.clear();
         if (!hasHandler()) throw;
         state_ = DatasetState::Browse;
         resetCursor();
         reportError(e);
         return false;
+    } catch (...) {
+        cols_.clear();
+        clearRows();
+        nVisible_ = nCalc_ = 0;
+        baseTable_.clear();
+        throw;
     }
-    // visible columns, then calculated ones, then the hidden keys (already last in the select)
+    state_ = DatasetState::Browse;
+    if (onCalcFields && !paged_) {
+        std::vector<Value> row;
+        for (auto& p : rows_) {
+            packed::unpack(p, cols_.size(), row);
+            calcRow(row);
+            p = packed::pack(row);
+        }
+    }
+    resetCursor();
+    if (afterOpen) afterOpen(*this);
+    scrolled();
+    return true;
+}
+
+// The columns of the result: visible ones, then the calculated ones, then the hidden keys (already
+// last in the select).
+void Dataset::setColumns(const std::vector<Column>& columns) {
+    const TableInfo* info = plan_.baseTable.empty() ? nullptr : &conn_->tableInfo(plan_.baseTable);
+    baseTable_ = plan_.baseTable;
+    cols_.clear();
+    for (const Column& meta : columns) {
+        Col c;
+        c.meta = meta;
+        c.name = upperCase(c.meta.name);
+        c.hidden = c.name.rfind("MK$KEY", 0) == 0 && plan_.sql != sql_;
+        if (info && c.meta.relation == plan_.baseTable && !c.meta.field.empty()) {
+            const TableInfo::Col* tc = info->column(c.meta.field);
+            if (tc && !tc->computed) c.baseField = tc->name;
+        }
+        cols_.push_back(std::move(c));
+    }
     nVisible_ = 0;
     for (const auto& c : cols_)
         if (!c.hidden) ++nVisible_;
-    // the rows were read in select order; hidden keys are already last in it
+    nCalc_ = 0;
     for (const auto& n : calcNames_) {
         Col c;
         c.name = n;
@@ -335,31 +421,188 @@ bool Dataset::open() {
         cols_.insert(cols_.begin() + nVisible_ + nCalc_, c);
         ++nCalc_;
     }
-    // each row made again at its exact size (an insert into a full row would double its capacity)
-    if (nCalc_ > 0) {
-        for (auto& row : rows_) {
-            std::vector<Value> r;
-            r.reserve(cols_.size());
-            std::move(row.begin(), row.begin() + nVisible_, std::back_inserter(r));
-            r.resize(size_t(nVisible_ + nCalc_));
-            std::move(row.begin() + nVisible_, row.end(), std::back_inserter(r));
-            row = std::move(r);
+}
+
+// A row as the select gives it, laid out as the dataset keeps it (calculated fields empty).
+void Dataset::widen(const std::vector<Value>& selected, std::vector<Value>& row) const {
+    row.assign(cols_.size(), Value());
+    const size_t visible = size_t(nVisible_);
+    for (size_t i = 0; i < selected.size() && i < visible; ++i) row[i] = selected[i];
+    for (size_t i = visible; i < selected.size(); ++i) row[i + size_t(nCalc_)] = selected[i];
+}
+
+// ---- row store
+
+void Dataset::clearRows() {
+    std::vector<std::string>().swap(rows_);
+    std::vector<int64_t>().swap(keys_);
+    std::vector<std::string>().swap(page_);
+    paged_ = false;
+    keyCol_ = -1;
+    pageStart_ = -1;
+    decodedRow_ = -1;
+    decoded_.clear();
+}
+
+void Dataset::setPaging(int afterRows, int pageRows) {
+    pagingAfter_ = std::max(afterRows, 1);
+    pageRows_ = std::max(pageRows, 1);
+    plan_.pageChecked = false;
+    plan_.pageSql.clear();
+}
+
+// Whether the rows can be read again by key: a writable select of one table with one integer key,
+// whose select list over that table alone gives the same columns.
+bool Dataset::pageable() {
+    if (!plan_.writable || plan_.allColumnsKey || plan_.keyFields.size() != 1) return false;
+    keyCol_ = -1;
+    for (size_t i = 0; i < cols_.size(); ++i)
+        if (!cols_[i].calc && cols_[i].baseField == plan_.keyFields[0]) {
+            keyCol_ = int(i);
+            break;
+        }
+    if (keyCol_ < 0 || !integerColumn(cols_[size_t(keyCol_)].meta)) return false;
+    if (!plan_.pageChecked) {
+        plan_.pageChecked = true;
+        std::string sql = pageSelect(plan_.sql, plan_.baseTable, plan_.keyFields[0], pageRows_);
+        if (!sql.empty()) {
+            try {
+                const std::vector<Column> c = conn_->describe(sql);
+                std::vector<const Column*> mine;
+                for (const Col& col : cols_)
+                    if (!col.calc) mine.push_back(&col.meta);
+                bool same = c.size() == mine.size();
+                for (size_t i = 0; same && i < c.size(); ++i) same = sameColumn(c[i], *mine[i]);
+                if (same) plan_.pageSql = sql;
+            } catch (const DbError&) {
+                // the page select cannot be had: all rows stay in memory
+            }
         }
     }
-    state_ = DatasetState::Browse;
-    if (onCalcFields)
-        for (auto& row : rows_) calcRow(row);
-    resetCursor();
-    if (afterOpen) afterOpen(*this);
-    scrolled();
-    return true;
+    return !plan_.pageSql.empty();
+}
+
+// From here on only the keys are kept; rows are read again a page at a time.
+void Dataset::startPaging() {
+    keys_.reserve(rows_.size() * 2);
+    for (const std::string& p : rows_) keys_.push_back(packed::at(p, cols_.size(), size_t(keyCol_)).asInt64());
+    std::vector<std::string>().swap(rows_);
+    paged_ = true;
+    pageStart_ = -1;
+}
+
+void Dataset::loadPage(int r) {
+    const int start = r - r % pageRows_;
+    const int n = std::min(pageRows_, count() - start);
+    Params p;
+    for (int i = 0; i < pageRows_; ++i) p.add(keys_[size_t(start + std::min(i, n - 1))]);
+    std::vector<std::vector<Value>> got;
+    try {
+        conn_->forEach(plan_.pageSql, p, [&](const std::vector<Value>& selected) {
+            got.emplace_back();
+            widen(selected, got.back());
+        });
+    } catch (const DbError& e) {
+        if (!hasHandler()) throw;
+        got.clear();
+        reportError(e);
+    }
+    // rows in key order; a row gone from the table keeps only its key
+    std::vector<std::string> page(static_cast<size_t>(n));
+    std::vector<Value> row;
+    for (int i = 0; i < n; ++i) {
+        const int64_t key = keys_[size_t(start + i)];
+        auto it = std::find_if(got.begin(), got.end(),
+                               [&](const std::vector<Value>& g) { return g[size_t(keyCol_)].asInt64() == key; });
+        if (it != got.end()) {
+            row = std::move(*it);
+            got.erase(it);
+        } else {
+            row.assign(cols_.size(), Value());
+            row[size_t(keyCol_)] = Value(key);
+        }
+        if (onCalcFields) calcRow(row);
+        page[size_t(i)] = packed::pack(row);
+    }
+    page_ = std::move(page);
+    pageStart_ = start;
+}
+
+const std::string& Dataset::packedRow(int r) const {
+    if (!paged_) return rows_[size_t(r)];
+    if (pageStart_ < 0 || r < pageStart_ || r >= pageStart_ + int(page_.size()))
+        const_cast<Dataset*>(this)->loadPage(r);   // the page held is a cache: reading it changes no row
+    return page_[size_t(r - pageStart_)];
+}
+
+const std::vector<Value>& Dataset::rowAt(int r) const {
+    if (decodedRow_ != r) {
+        decodedRow_ = -1;
+        packed::unpack(packedRow(r), cols_.size(), decoded_);
+        decodedRow_ = r;
+    }
+    return decoded_;
+}
+
+Value Dataset::fieldAt(int r, int index) const {
+    if (decodedRow_ == r) return decoded_[size_t(index)];
+    return packed::at(packedRow(r), cols_.size(), size_t(index));
+}
+
+void Dataset::storeRow(int r, const std::vector<Value>& row) {
+    if (!paged_) rows_[size_t(r)] = packed::pack(row);
+    else if (pageStart_ >= 0 && r >= pageStart_ && r < pageStart_ + int(page_.size()))
+        page_[size_t(r - pageStart_)] = packed::pack(row);
+    decoded_ = row;
+    decodedRow_ = r;
+}
+
+void Dataset::insertRow(int r, const std::vector<Value>& row) {
+    if (!paged_) {
+        rows_.insert(rows_.begin() + r, packed::pack(row));
+    } else {
+        keys_.insert(keys_.begin() + r, row[size_t(keyCol_)].asInt64());
+        pageStart_ = -1;
+    }
+    decoded_ = row;
+    decodedRow_ = r;
+}
+
+void Dataset::eraseRow(int r) {
+    if (!paged_) {
+        rows_.erase(rows_.begin() + r);
+    } else {
+        keys_.erase(keys_.begin() + r);
+        pageStart_ = -1;
+    }
+    decodedRow_ = -1;
+}
+
+int Dataset::findKey(const Value& key) const {
+    if (!paged_) return -1;
+    int64_t k = 0;
+    if (key.kind() == Value::Kind::Integer) {
+        k = key.asInt64();
+    } else {
+        // as locate compares: numbers by value, a text holding a number by that number
+        try {
+            const double d = key.asFloat();
+            if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9.0e18) return -1;
+            k = int64_t(d);
+        } catch (const ConversionError&) {
+            return -1;
+        }
+        if (!Value(k).sameAs(key)) return -1;
+    }
+    const auto it = std::find(keys_.begin(), keys_.end(), k);
+    return it == keys_.end() ? -1 : int(it - keys_.begin());
 }
 
 void Dataset::close() {
     if (!active()) return;
     if (beforeClose) beforeClose(*this);
     state_ = DatasetState::Inactive;
-    rows_.clear();
+    clearRows();
     cols_.clear();
     buf_.clear();
     changed_.clear();
@@ -373,11 +616,11 @@ bool Dataset::refresh() {
     if (!active()) return open();
     checkBrowseMode();
     std::vector<std::pair<std::string, Value>> key;
-    if (!rows_.empty()) key = keyOf(rows_[size_t(cur_)]);
+    if (count() > 0) key = keyOf(rowAt(cur_));
     const int rec = recNo();
     const bool ok = open();
     if (!key.empty() && locate(key)) return ok;
-    if (rec > 0 && !rows_.empty()) setRecNo(std::min(rec, recordCount()));
+    if (rec > 0 && count() > 0) setRecNo(std::min(rec, recordCount()));
     return ok;
 }
 
@@ -419,7 +662,7 @@ void Dataset::calcRow(std::vector<Value>& row) {
 void Dataset::resetCursor() {
     cur_ = 0;
     bof_ = true;
-    eof_ = rows_.empty();
+    eof_ = count() == 0;
 }
 
 void Dataset::scrolled() {
@@ -438,7 +681,7 @@ void Dataset::masterChanged() {
 void Dataset::setRecNo(int recNo) {
     requireActive();
     checkBrowseMode();
-    if (rows_.empty()) return;
+    if (count() == 0) return;
     cur_ = std::clamp(recNo, 1, recordCount()) - 1;
     bof_ = eof_ = false;
     scrolled();
@@ -454,9 +697,9 @@ void Dataset::first() {
 void Dataset::last() {
     requireActive();
     checkBrowseMode();
-    cur_ = rows_.empty() ? 0 : recordCount() - 1;
+    cur_ = count() == 0 ? 0 : recordCount() - 1;
     eof_ = true;
-    bof_ = rows_.empty();
+    bof_ = count() == 0;
     scrolled();
 }
 
@@ -504,10 +747,16 @@ bool Dataset::locate(const std::vector<std::pair<std::string, Value>>& fields, L
         if (i < 0) throw Error(W("Campo '") + f + W("' não encontrado"));
         idx.push_back(i);
     }
-    for (size_t r = 0; r < rows_.size(); ++r) {
+    // paged rows found by their key without reading them
+    int found = -1;
+    const Value::Kind kind = fields.size() == 1 ? fields[0].second.kind() : Value::Kind::Null;
+    const bool byKey = paged_ && fields.size() == 1 && idx[0] == keyCol_ && !options.partialKey &&
+                       kind != Value::Kind::DateTime && kind != Value::Kind::Null;
+    if (byKey) found = findKey(fields[0].second);
+    for (int r = 0; !byKey && r < count(); ++r) {
         bool match = true;
         for (size_t k = 0; k < fields.size() && match; ++k) {
-            const Value& have = rows_[r][size_t(idx[k])];
+            const Value have = fieldAt(r, idx[k]);
             const Value& want = fields[k].second;
             if (options.partialKey && want.kind() == Value::Kind::Text && !have.isNull()) {
                 std::string h = have.asString(), w = want.asString();
@@ -521,20 +770,26 @@ bool Dataset::locate(const std::vector<std::pair<std::string, Value>>& fields, L
             }
         }
         if (match) {
-            cur_ = int(r);
-            bof_ = eof_ = false;
-            scrolled();
-            return true;
+            found = r;
+            break;
         }
     }
-    return false;
+    if (found < 0) return false;
+    cur_ = found;
+    bof_ = eof_ = false;
+    scrolled();
+    return true;
 }
 
 Value Dataset::lookupValue(const std::string& keyField, const Value& key, const std::string& resultField) const {
     const int k = fieldIndex(keyField), r = fieldIndex(resultField);
     if (k < 0 || r < 0 || state_ == DatasetState::Inactive) return {};
-    for (const auto& row : rows_)
-        if (row[size_t(k)].sameAs(key)) return row[size_t(r)];
+    if (paged_ && k == keyCol_ && key.kind() != Value::Kind::DateTime && !key.isNull()) {
+        const int row = findKey(key);
+        return row < 0 ? Value() : fieldAt(row, r);
+    }
+    for (int row = 0; row < count(); ++row)
+        if (fieldAt(row, k).sameAs(key)) return fieldAt(row, r);
     return {};
 }
 
@@ -542,7 +797,8 @@ const Value& Dataset::rowValue(int recNo, int fieldIndex) const {
     if (state_ == DatasetState::Inactive || recNo < 1 || recNo > recordCount() || fieldIndex < 0 ||
         fieldIndex >= nVisible_ + nCalc_)
         return nullValue();
-    return rows_[size_t(recNo - 1)][size_t(fieldIndex)];
+    peek_ = fieldAt(recNo - 1, fieldIndex);
+    return peek_;
 }
 
 // ---- fields
@@ -568,8 +824,8 @@ const Value& Dataset::value(const std::string& name) const {
 
 const Value& Dataset::valueAt(int index) const {
     if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return buf_[size_t(index)];
-    if (state_ == DatasetState::Inactive || rows_.empty()) return nullValue();
-    return rows_[size_t(cur_)][size_t(index)];
+    if (state_ == DatasetState::Inactive || count() == 0) return nullValue();
+    return rowAt(cur_)[size_t(index)];
 }
 
 void Dataset::setValue(const std::string& name, Value v) {
@@ -589,7 +845,7 @@ void Dataset::setValueAt(int index, Value v) {
     Value nv = c.calc ? std::move(v) : coerce(c.meta, v);
     buf_[size_t(index)] = std::move(nv);
     if (state_ == DatasetState::Insert) changed_[size_t(index)] = true;
-    else changed_[size_t(index)] = !(buf_[size_t(index)] == rows_[size_t(cur_)][size_t(index)]);
+    else changed_[size_t(index)] = !(buf_[size_t(index)] == rowAt(cur_)[size_t(index)]);
     if (!c.calc && onCalcFields) calcRow(buf_);
 }
 
@@ -614,12 +870,12 @@ void Dataset::checkBrowseMode() {
 void Dataset::edit() {
     requireWritable();
     if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return;
-    if (rows_.empty()) {
+    if (count() == 0) {
         append();
         return;
     }
     if (beforeEdit) beforeEdit(*this);
-    buf_ = rows_[size_t(cur_)];
+    buf_ = rowAt(cur_);
     changed_.assign(cols_.size(), false);
     state_ = DatasetState::Edit;
     if (afterEdit) afterEdit(*this);
@@ -756,12 +1012,12 @@ bool Dataset::post() {
         }
         if (sets.empty()) {
             // nothing changed: nothing to write over other programs' changes
-            rows_[size_t(cur_)] = buf_;
+            storeRow(cur_, buf_);
             dropChange();
             if (afterPost) afterPost(*this);
             return true;
         }
-        sql = "UPDATE " + baseTable_ + " SET " + sets + " WHERE " + whereClause(rows_[size_t(cur_)], p) +
+        sql = "UPDATE " + baseTable_ + " SET " + sets + " WHERE " + whereClause(rowAt(cur_), p) +
               (plan_.allColumnsKey ? " ROWS 1" : "");
     }
     if (!returning.empty()) sql += " RETURNING " + returning;
@@ -783,10 +1039,10 @@ bool Dataset::post() {
     applyReturned(r, buf_);
     if (onCalcFields) calcRow(buf_);
     if (inserting) {
-        rows_.insert(rows_.begin() + insertAt_, buf_);
+        insertRow(insertAt_, buf_);
         cur_ = insertAt_;
     } else {
-        rows_[size_t(cur_)] = buf_;
+        storeRow(cur_, buf_);
     }
     bof_ = eof_ = false;
     dropChange();
@@ -802,7 +1058,7 @@ bool Dataset::deleteRecord() {
         return true;
     }
     if (state_ == DatasetState::Edit) dropChange();
-    if (rows_.empty()) throw Error(W("Não é possível realizar esta operação em um conjunto de dados vazio"));
+    if (count() == 0) throw Error(W("Não é possível realizar esta operação em um conjunto de dados vazio"));
     if (beforeDelete) {
         try {
             beforeDelete(*this);
@@ -811,7 +1067,7 @@ bool Dataset::deleteRecord() {
         }
     }
     Params p;
-    std::string sql = "DELETE FROM " + baseTable_ + " WHERE " + whereClause(rows_[size_t(cur_)], p) +
+    std::string sql = "DELETE FROM " + baseTable_ + " WHERE " + whereClause(rowAt(cur_), p) +
                       (plan_.allColumnsKey ? " ROWS 1" : "");
     try {
         conn_->run(sql, p);
@@ -820,8 +1076,8 @@ bool Dataset::deleteRecord() {
         reportError(e);
         return false;
     }
-    rows_.erase(rows_.begin() + cur_);
-    if (rows_.empty()) {
+    eraseRow(cur_);
+    if (count() == 0) {
         cur_ = 0;
         eof_ = bof_ = true;
     } else if (cur_ >= recordCount()) {

@@ -1,7 +1,9 @@
 #pragma once
-// Editable dataset over a select: every row is read into memory when it opens; rows are
-// edited, appended and deleted in memory and each post or delete is written to the base
-// table at once and committed on its own. Per-row events follow the data-access layer:
+// Editable dataset over a select: every row is read into memory when it opens (packed, see
+// db/PackedRow.h); rows are edited, appended and deleted in memory and each post or delete is
+// written to the base table at once and committed on its own. A large result of a select on one
+// table with an integer key keeps only the keys of its rows, in select order, and reads the rows
+// again by key, a page at a time, as they are reached. Per-row events follow the data-access layer:
 // beforeInsert, onNewRecord, afterInsert, beforeEdit, beforePost, afterPost, beforeDelete,
 // afterDelete, beforeCancel, afterCancel, afterScroll, onCalcFields.
 #include <functional>
@@ -72,6 +74,11 @@ public:
     void setCheckRequired(bool check) { checkRequired_ = check; }
     // Handler for this dataset's errors in place of the connection's.
     void setErrorHandler(ErrorHandler h) { handler_ = std::move(h); }
+    // A result of more than afterRows rows keeps only its keys and reads pages of pageRows rows.
+    void setPaging(int afterRows, int pageRows = kPageRows);
+    bool paged() const { return paged_; }
+    static constexpr int kPagingAfter = 20000;
+    static constexpr int kPageRows = 200;
 
     // ---- events
     Event beforeOpen, afterOpen, beforeClose;
@@ -104,9 +111,9 @@ public:
 
     // ---- navigation
     DatasetState state() const { return state_; }
-    bool isEmpty() const { return rows_.empty(); }
-    int recordCount() const { return int(rows_.size()); }
-    int recNo() const { return rows_.empty() ? 0 : cur_ + 1; }
+    bool isEmpty() const { return count() == 0; }
+    int recordCount() const { return count(); }
+    int recNo() const { return count() == 0 ? 0 : cur_ + 1; }
     void setRecNo(int recNo);
     void first();
     void last();
@@ -120,7 +127,8 @@ public:
     // without moving the cursor; null when there is none (lookup fields).
     Value lookupValue(const std::string& keyField, const Value& key, const std::string& resultField) const;
 
-    // Value of a field in the stored row recNo (from 1), without moving the cursor; null when out of range.
+    // Value of a field in the stored row recNo (from 1), without moving the cursor; null when out of
+    // range. The reference holds until the next call.
     const Value& rowValue(int recNo, int fieldIndex) const;
 
     // ---- fields (names without regard to case)
@@ -163,9 +171,26 @@ private:
         std::vector<std::string> keyFields;
         bool allColumnsKey = false;   // table without primary key: rows told apart by every column
         bool writable = false;
+        bool pageChecked = false;
+        std::string pageSql;     // the select of a page of rows by key ("" when it cannot be had)
     };
 
     void buildPlan();
+    // ---- row store
+    int count() const { return paged_ ? int(keys_.size()) : int(rows_.size()); }
+    void clearRows();
+    void setColumns(const std::vector<Column>& columns);
+    void widen(const std::vector<Value>& selected, std::vector<Value>& row) const;
+    bool pageable();
+    void startPaging();
+    void loadPage(int r);
+    const std::string& packedRow(int r) const;
+    const std::vector<Value>& rowAt(int r) const;      // decoded; holds until another row is decoded
+    Value fieldAt(int r, int index) const;
+    void storeRow(int r, const std::vector<Value>& row);
+    void insertRow(int r, const std::vector<Value>& row);
+    void eraseRow(int r);
+    int findKey(const Value& key) const;                // paged: row of a key, -1 when missing
     void reportError(const DbError& e);
     bool hasHandler() const;
     void requireEditing() const;
@@ -200,7 +225,16 @@ private:
     std::string baseTable_;
     std::vector<Col> cols_;
     int nVisible_ = 0, nCalc_ = 0;
-    std::vector<std::vector<Value>> rows_;
+    std::vector<std::string> rows_;          // packed rows (none while paged)
+    mutable std::vector<Value> decoded_;     // the row last decoded ...
+    mutable int decodedRow_ = -1;            // ... and its number (from 0)
+    mutable Value peek_;                     // rowValue's answer
+    int pagingAfter_ = kPagingAfter, pageRows_ = kPageRows;
+    bool paged_ = false;
+    int keyCol_ = -1;                        // paged: the key column
+    std::vector<int64_t> keys_;              // paged: the key of each row
+    int pageStart_ = -1;                     // paged: first row of the page held
+    std::vector<std::string> page_;
     int cur_ = 0;
     bool eof_ = true, bof_ = true;
     DatasetState state_ = DatasetState::Inactive;

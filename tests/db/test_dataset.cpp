@@ -403,6 +403,186 @@ TEST_F(DatasetTest, RowValueReadsAStoredRowWithoutMoving) {
     EXPECT_EQ(scrolls, 0);
 }
 
+// ---- large results: only the keys kept, rows read again by key a page at a time
+
+class PagedDatasetTest : public DatasetTest {
+protected:
+    void SetUp() override {
+        DatasetTest::SetUp();
+        const char* nomes[] = {"DIEGO", "ELISA", "FABIO", "GABI", "HUGO", "IARA"};
+        for (int i = 0; i < 6; ++i)
+            other->run("INSERT INTO T_CLI (ID_CLI, TX_NOME, VL_LIMITE) VALUES (?, ?, ?)",
+                       {4 + i, nomes[i], 10.0 * (4 + i)});
+    }
+    // ID_CLI, TX_NOME, VL_LIMITE and a calculated field of every row, walking forward
+    static std::vector<std::string> linhas(Dataset& ds) {
+        std::vector<std::string> out;
+        for (ds.first(); !ds.eof(); ds.next())
+            out.push_back(ds["ID_CLI"].asString() + " " + ds["TX_NOME"].asString() + " " +
+                          ds["VL_LIMITE"].asString() + " " + ds["CALC"].asString());
+        return out;
+    }
+    static void calculado(Dataset& ds) {
+        ds.addCalcField("CALC");
+        ds.onCalcFields = [](Dataset& d) { d["CALC"] = d["TX_NOME"].asString() + "!"; };
+    }
+};
+
+TEST_F(PagedDatasetTest, PagedRowsComeInSelectOrderWithTheirCalculatedFields) {
+    const std::string sql = "SELECT * FROM T_CLI ORDER BY TX_NOME DESC";
+    Dataset inteiro(session->connection()), paginado(session->connection());
+    for (Dataset* d : {&inteiro, &paginado}) {
+        d->setSql(sql);
+        calculado(*d);
+    }
+    paginado.setPaging(3, 2);
+    ASSERT_TRUE(inteiro.open());
+    ASSERT_TRUE(paginado.open());
+    EXPECT_FALSE(inteiro.paged());
+    EXPECT_TRUE(paginado.paged());
+    EXPECT_EQ(paginado.recordCount(), 9);
+    const std::vector<std::string> esperado = linhas(inteiro);
+    ASSERT_EQ(esperado.size(), 9u);
+    EXPECT_EQ(esperado.front(), "9 IARA 90 IARA!");
+    EXPECT_EQ(linhas(paginado), esperado);
+    // backwards, and each stored row without moving
+    std::vector<std::string> volta;
+    for (paginado.last(); !paginado.bof(); paginado.prior()) volta.push_back(paginado["TX_NOME"].asString());
+    EXPECT_EQ(volta, (std::vector<std::string>{"ANA", "BRUNO", "CARLA", "DIEGO", "ELISA", "FABIO", "GABI", "HUGO", "IARA"}));
+    const int nome = paginado.fieldIndex("TX_NOME"), calc = paginado.fieldIndex("CALC");
+    for (int r = 1; r <= 9; ++r) {
+        EXPECT_EQ(paginado.rowValue(r, nome).asString(), inteiro.rowValue(r, nome).asString()) << r;
+        EXPECT_EQ(paginado.rowValue(r, calc).asString(), inteiro.rowValue(r, calc).asString()) << r;
+    }
+    // locate and lookups by the key (a number, or a text holding one) and by other fields
+    for (Dataset* d : {&inteiro, &paginado}) {
+        SCOPED_TRACE(d->paged() ? "paginado" : "inteiro");
+        EXPECT_TRUE(d->locate("ID_CLI", "5"));
+        EXPECT_EQ((*d)["TX_NOME"].asString(), "ELISA");
+        EXPECT_FALSE(d->locate("ID_CLI", 5.5));
+        EXPECT_FALSE(d->locate("ID_CLI", "x"));
+        EXPECT_EQ((*d)["TX_NOME"].asString(), "ELISA");
+        EXPECT_TRUE(d->locate("TX_NOME", "bru", {true, true}));
+        EXPECT_EQ((*d)["ID_CLI"].asInteger(), 2);
+        EXPECT_TRUE(d->locate({{"ID_CLI", 8}, {"TX_NOME", "HUGO"}}));
+        EXPECT_EQ(d->recNo(), 2);
+        EXPECT_EQ(d->lookupValue("ID_CLI", 3, "TX_NOME").asString(), "CARLA");
+        EXPECT_EQ(d->lookupValue("TX_NOME", "GABI", "ID_CLI").asInteger(), 7);
+        EXPECT_TRUE(d->lookupValue("ID_CLI", 99, "TX_NOME").isNull());
+        EXPECT_EQ(d->recNo(), 2);
+    }
+}
+
+TEST_F(PagedDatasetTest, PagedRowsAreEditedAppendedAndDeleted) {
+    Dataset ds(session->connection());
+    ds.setSql("SELECT * FROM T_CLI ORDER BY ID_CLI");
+    calculado(ds);
+    ds.setPaging(3, 2);
+    ASSERT_TRUE(ds.open());
+    ASSERT_TRUE(ds.paged());
+    // an edit is written and kept when the walk comes back to the row
+    ds.setRecNo(5);
+    ds.edit();
+    ds["TX_NOME"] = "ELIS";
+    ASSERT_TRUE(ds.post());
+    EXPECT_EQ(ds["CALC"].asString(), "ELIS!");
+    EXPECT_EQ(fromOther("SELECT TX_NOME FROM T_CLI WHERE ID_CLI = 5").asString(), "ELIS");
+    ds.last();
+    ds.setRecNo(5);
+    EXPECT_EQ(ds["TX_NOME"].asString(), "ELIS");
+    EXPECT_EQ(ds["CALC"].asString(), "ELIS!");
+    // rows are read when the walk reaches them: a row gone meanwhile keeps only its key
+    other->run("DELETE FROM T_CLI WHERE ID_CLI = 7");
+    other->run("UPDATE T_CLI SET TX_NOME = 'HUGUINHO' WHERE ID_CLI = 8");
+    ds.first();
+    ds.setRecNo(8);
+    EXPECT_EQ(ds["TX_NOME"].asString(), "HUGUINHO");
+    ds.prior();
+    EXPECT_EQ(ds["ID_CLI"].asInteger(), 7);
+    EXPECT_TRUE(ds["TX_NOME"].isNull());
+    ds.edit();
+    ds["TX_NOME"] = "VOLTOU";
+    EXPECT_THROW(ds.post(), mk::Error);
+    // a new row goes to the end and is read again by its key
+    ds.append();
+    ds["ID_CLI"] = 50;
+    ds["TX_NOME"] = "NOVO";
+    ASSERT_TRUE(ds.post());
+    EXPECT_EQ(ds.recordCount(), 10);
+    EXPECT_EQ(ds.recNo(), 10);
+    ds.first();
+    ds.last();
+    EXPECT_EQ(ds["ID_CLI"].asInteger(), 50);
+    EXPECT_EQ(ds["CALC"].asString(), "NOVO!");
+    // a deleted row leaves the walk
+    ds.setRecNo(2);
+    ASSERT_TRUE(ds.deleteRecord());
+    EXPECT_EQ(ds.recordCount(), 9);
+    EXPECT_EQ(ds["ID_CLI"].asInteger(), 3);
+    EXPECT_EQ(fromOther("SELECT COUNT(*) FROM T_CLI WHERE ID_CLI = 2").asInteger(), 0);
+    std::vector<int> ids;
+    for (ds.first(); !ds.eof(); ds.next()) ids.push_back(ds["ID_CLI"].asInteger());
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 50}));
+    // refresh keeps the current row
+    ds.locate("ID_CLI", 6);
+    ASSERT_TRUE(ds.refresh());
+    EXPECT_TRUE(ds.paged());
+    EXPECT_EQ(ds.recordCount(), 8);
+    EXPECT_EQ(ds["TX_NOME"].asString(), "FABIO");
+}
+
+TEST_F(PagedDatasetTest, DetailFollowsAPagedMaster) {
+    other->run("INSERT INTO T_ITEM (ID_ITEM, ID_CLI, TX_DESCRICAO) VALUES (1, 2, 'b')");
+    other->run("INSERT INTO T_ITEM (ID_ITEM, ID_CLI, TX_DESCRICAO) VALUES (2, 9, 'i')");
+    Dataset master(session->connection()), detail(session->connection());
+    master.setSql("SELECT ID_CLI, TX_NOME FROM T_CLI ORDER BY ID_CLI");
+    master.setPaging(3, 2);
+    detail.setSql("SELECT ID_ITEM, ID_CLI, TX_DESCRICAO FROM T_ITEM WHERE ID_CLI = :ID_CLI");
+    detail.setMaster(&master, {"ID_CLI"});
+    ASSERT_TRUE(master.open());
+    ASSERT_TRUE(master.paged());
+    std::string visto;
+    for (master.first(); !master.eof(); master.next())
+        visto += detail.isEmpty() ? "-" : detail["TX_DESCRICAO"].asString();
+    EXPECT_EQ(visto, "-b------i");
+    master.locate("ID_CLI", 2);
+    EXPECT_EQ(detail["TX_DESCRICAO"].asString(), "b");
+}
+
+TEST_F(PagedDatasetTest, OnlySelectsOfOneTableWithAnIntegerKeyArePaged) {
+    for (int i = 0; i < 5; ++i) {
+        other->run("INSERT INTO T_SEMCHAVE (A, B) VALUES (?, 'b')", {i});
+        other->run("INSERT INTO T_DUPLA (K1, K2, TX) VALUES ('k', ?, 't')", {i});
+        other->run("INSERT INTO T_ITEM (ID_ITEM, ID_CLI, TX_DESCRICAO) VALUES (?, 1, 'i')", {i});
+    }
+    struct Caso {
+        const char* sql;
+        bool paginado;
+        int linhas;
+    } casos[] = {
+        {"SELECT C.TX_NOME, C.VL_LIMITE FROM T_CLI C WHERE C.ID_CLI > 1 ORDER BY C.TX_NOME", true, 8},
+        {"SELECT TX_NOME FROM T_CLI AS C ORDER BY 1", true, 9},
+        {"SELECT * FROM T_SEMCHAVE", false, 5},
+        {"SELECT * FROM T_DUPLA", false, 5},
+        {"SELECT I.*, C.TX_NOME FROM T_ITEM I JOIN T_CLI C ON C.ID_CLI = I.ID_CLI", false, 5},
+        {"SELECT ID_CLI, TX_NOME, CAST(:SUFIXO AS VARCHAR(3)) AS SUFIXO FROM T_CLI", false, 9},
+        {"SELECT FIRST 6 * FROM T_CLI ORDER BY ID_CLI", false, 6},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.sql);
+        Dataset ds(session->connection());
+        ds.setSql(c.sql);
+        ds.setParam("SUFIXO", "-");
+        ds.setPaging(3, 2);
+        ASSERT_TRUE(ds.open());
+        EXPECT_EQ(ds.paged(), c.paginado);
+        EXPECT_EQ(ds.recordCount(), c.linhas);
+        int n = 0;
+        for (ds.first(); !ds.eof(); ds.next()) n += ds.value(ds.fieldName(0)).isNull() ? 0 : 1;
+        EXPECT_EQ(n, c.linhas);
+    }
+}
+
 TEST_F(DatasetTest, NumeracaoRuleRunsOnEveryPostOfTheTable) {
     other->run("INSERT INTO SIS_NUMERACAO (TX_TABELA, CD_NUMERACAO, TP_AUTOMATICO) VALUES ('REGRA_A', '7', 'N')");
     other->run("INSERT INTO SIS_NUMERACAO (TX_TABELA, CD_NUMERACAO, TP_AUTOMATICO) VALUES ('REGRA_B', 'abc', 'N')");
