@@ -25,26 +25,7 @@ class MainCorrectionsTest : public QObject, public apptest::ProgramaTeste {
     Q_OBJECT
 
     // Every row of every user table, as text, tables and rows in a fixed order.
-    std::string fotografia() {
-        const mk::Rows tabelas = conn->run(
-            "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-            "AND RDB$VIEW_BLR IS NULL ORDER BY 1");
-        std::string out;
-        for (const auto& t : tabelas.rows) {
-            const std::string nome = t[0].asString();
-            const mk::Rows r = conn->run("SELECT * FROM " + nome);
-            std::vector<std::string> linhas;
-            for (const auto& row : r.rows) {
-                std::string l;
-                for (const auto& v : row) l += (v.isNull() ? std::string("<null>") : v.asString()) + "|";
-                linhas.push_back(l);
-            }
-            std::sort(linhas.begin(), linhas.end());
-            out += nome + "\n";
-            for (const auto& l : linhas) out += "  " + l + "\n";
-        }
-        return out;
-    }
+    std::string fotografia() { return mk::test::fotografiaDoBanco(*conn); }
 
     void trigger(const char* entrada) {
         QAction* a = main->menuAction(entrada);

@@ -249,6 +249,27 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
+std::string fotografiaDoBanco(mk::Connection& conn) {
+    const mk::Rows tabelas = conn.run(
+        "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+        "AND RDB$VIEW_BLR IS NULL ORDER BY 1");
+    std::string out;
+    for (const auto& t : tabelas.rows) {
+        const std::string nome = t[0].asString();
+        const mk::Rows r = conn.run("SELECT * FROM " + nome);
+        std::vector<std::string> linhas;
+        for (const auto& row : r.rows) {
+            std::string l;
+            for (const auto& v : row) l += (v.isNull() ? std::string("<null>") : v.asString()) + "|";
+            linhas.push_back(l);
+        }
+        std::sort(linhas.begin(), linhas.end());
+        out += nome + "\n";
+        for (const auto& l : linhas) out += "  " + l + "\n";
+    }
+    return out;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f) return {};

@@ -83,6 +83,9 @@ private:
 };
 
 std::string readFile(const std::string& path);   // whole file, "" when missing
+// Every row of every user table, as text, tables and rows in a fixed order: equal before and after
+// a run that wrote nothing.
+std::string fotografiaDoBanco(mk::Connection& conn);
 // Every daily error log in DirSistema's folder "log", oldest first ("" when none): what a run
 // logged whatever the day it ran on.
 std::string errorLogs(const std::string& dirSistema);

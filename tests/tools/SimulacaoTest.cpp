@@ -24,26 +24,7 @@ namespace {
 class SimulacaoTest : public ToolTest {
 protected:
     // Every row of every user table, as text, tables and rows in a fixed order.
-    std::string fotografia() {
-        const Rows tabelas = query(
-            "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-            "AND RDB$VIEW_BLR IS NULL ORDER BY 1");
-        std::string out;
-        for (const auto& t : tabelas.rows) {
-            const std::string nome = t[0].asString();
-            const Rows r = query("SELECT * FROM " + nome);
-            std::vector<std::string> linhas;
-            for (const auto& row : r.rows) {
-                std::string l;
-                for (const auto& v : row) l += (v.isNull() ? std::string("<null>") : v.asString()) + "|";
-                linhas.push_back(l);
-            }
-            std::sort(linhas.begin(), linhas.end());
-            out += nome + "\n";
-            for (const auto& l : linhas) out += "  " + l + "\n";
-        }
-        return out;
-    }
+    std::string fotografia() { return mk::test::fotografiaDoBanco(conexaoPropria()); }
 
     // Empty tables, a new session and a clean front end.
     void recomecar() {

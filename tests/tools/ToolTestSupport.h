@@ -56,6 +56,7 @@ protected:
     void exec(const std::string& sql, const Params& params = {});
     Rows query(const std::string& sql, const Params& params = {});
     Value scalar(const std::string& sql, const Params& params = {});
+    Connection& conexaoPropria() { return *own_; }
 
     void plano(int id, const std::string& tipoInstalacao);
     void cliente(int id, const std::string& tipoCadastro, const std::string& codigo,
