@@ -15,6 +15,13 @@ void danificado(const std::string& arquivo, const std::string& motivoUtf8) {
                     utf8ToWin1252(motivoUtf8) + ".");
 }
 
+void enviarLinha(const std::string& arquivo, importacao::canal::Escritor& saida, long long& enviadas, uint32_t linha,
+                 const std::vector<importacao::Celula>& celulas) {
+    enviadas += (long long)celulas.size();
+    if (enviadas > kMaxCelulas) danificado(arquivo, "as dimensões da planilha são absurdas");
+    saida.linha(linha, celulas);
+}
+
 void lerPlanilha(const std::string& arquivo, importacao::canal::Escritor& saida) {
     std::ifstream in(arquivo, std::ios::binary);
     if (!in) throw FileError(W("O arquivo ") + nomeArquivo(arquivo) + W(" não foi encontrado ou não pode ser lido."));

@@ -21,5 +21,8 @@ constexpr long long kMaxCelulas = 50'000'000;
 
 std::string nomeArquivo(const std::string& arquivo);   // 'x' in Windows-1252
 [[noreturn]] void danificado(const std::string& arquivo, const std::string& motivoUtf8);
+// Sends a row, counting its cells in enviadas against kMaxCelulas (over it: danificado).
+void enviarLinha(const std::string& arquivo, importacao::canal::Escritor& saida, long long& enviadas, uint32_t linha,
+                 const std::vector<importacao::Celula>& celulas);
 
 }  // namespace mk::leitor

@@ -199,9 +199,7 @@ private:
             if (!erro_.empty()) {
                 saida_.erroLinha(linha_, erro_);
             } else {
-                enviadas_ += (long long)n;
-                if (enviadas_ > kMaxCelulas) danificado(arquivo_, "as dimensões da planilha são absurdas");
-                saida_.linha(linha_, celulas_);
+                enviarLinha(arquivo_, saida_, enviadas_, linha_, celulas_);
             }
         }
         ultimaLinha = linha_;

@@ -344,9 +344,7 @@ private:
         if (linha_ == 1) largura_ = uint32_t(std::max<size_t>(n, 1));
         if (n == 0) return;
         celulas_.resize(n);
-        enviadas_ += (long long)n;
-        if (enviadas_ > kMaxCelulas) danificado(arquivo_, "as dimensões da planilha são absurdas");
-        saida_.linha(linha_, celulas_);
+        enviarLinha(arquivo_, saida_, enviadas_, linha_, celulas_);
         ultimaLinha = linha_;
     }
 
