@@ -292,7 +292,12 @@ void buildInput(Status& s, IAttachment* att, ITransaction* tra, IStatement* stmt
         try {
             for (unsigned i = 0; i < n; ++i) {
                 const Value v = i < values.size() ? values[i] : Value();
-                if (v.isNull() || origType[i] == SQL_BLOB) continue;
+                if (v.isNull()) continue;
+                // a text memo short enough goes as a string: the server makes the blob, with no
+                // round trips to create and write it
+                if (origType[i] == SQL_BLOB && (in->getSubType(&s.w, i) != 1 || v.kind() != Value::Kind::Text ||
+                                                v.asString().size() > 32765))
+                    continue;
                 auto set = [&](unsigned type, unsigned len, int scale) {
                     b->setType(&s.w, i, type);
                     b->setSubType(&s.w, i, 0);

@@ -981,8 +981,17 @@ bool Dataset::post() {
     for (const auto& c : cols_)
         if (!c.baseField.empty() && std::find(fields.begin(), fields.end(), c.baseField) == fields.end())
             fields.push_back(c.baseField);
+    // A blob the statement writes, or an update leaves alone, is already in the buffer: reading it
+    // back would cost three round trips each.
+    auto blobConhecido = [&](const std::string& f) {
+        for (size_t i = 0; i < cols_.size(); ++i)
+            if (cols_[i].baseField == f && cols_[i].meta.isBlob())
+                return !inserting || changed_[i] || !buf_[i].isNull();
+        return false;
+    };
     std::string returning;
-    for (const auto& f : fields) returning += (returning.empty() ? "" : ", ") + f;
+    for (const auto& f : fields)
+        if (!blobConhecido(f)) returning += (returning.empty() ? "" : ", ") + f;
 
     Params p;
     std::string sql;

@@ -82,6 +82,20 @@ TEST_F(ConnectionTest, ValuesOfEveryKindRoundTrip) {
     EXPECT_EQ(upper.asString(), text);
 }
 
+TEST_F(ConnectionTest, MemosShortAndLongKeepTheirCharacters) {
+    // a short memo goes as a string and the server makes the blob; a long one is written in segments
+    for (const size_t extra : {size_t(0), size_t(32765 - 18), size_t(32766 - 18), size_t(40000)}) {
+        const std::string memo = W("Obs. ção ü € \r\nfim") + std::string(extra, 'y');
+        c->run("DELETE FROM T_TIPOS WHERE ID = 5");
+        c->run("INSERT INTO T_TIPOS (ID, TL) VALUES (5, ?)", {memo});
+        EXPECT_EQ(c->selectValue("SELECT TL FROM T_TIPOS WHERE ID = 5").asString(), memo) << extra;
+        EXPECT_EQ(c->selectValue("SELECT CHAR_LENGTH(TL) FROM T_TIPOS WHERE ID = 5").asInteger(),
+                  int64_t(memo.size())) << extra;
+        c->run("UPDATE T_TIPOS SET TL = ? WHERE ID = 5", {memo + "!"});
+        EXPECT_EQ(c->selectValue("SELECT TL FROM T_TIPOS WHERE ID = 5").asString(), memo + "!") << extra;
+    }
+}
+
 TEST_F(ConnectionTest, NullsAndUnassignedParameters) {
     c->run("INSERT INTO T_TIPOS (ID, TX, DT, TL) VALUES (?, ?, ?, ?)", {2, Value(), DateTime(), Value()});
     c->run("INSERT INTO T_TIPOS (ID, TX) VALUES (:ID, :TX)", Params().set("ID", 3));
