@@ -4,6 +4,9 @@
 # that of the smaller one.
 #   bench/escala.sh [BUILD_DIR] [TAMANHOS]     (defaults: build, "40000 400000")
 #   ESCALA_FERRAMENTAS="verificar-notas importar-notas ..." bench/escala.sh   only these tools
+#   ESCALA_LINHAS_PLANILHA=N     rows of the workbook and text file imported (default 100000)
+# "inicio" is the start-up of the windowed program to its main window (offscreen, the access dialog
+# answered by MARROWKITE_AUTOTESTE): the best of five runs, with the subscribers as its rows.
 # The demonstration databases (marrowkite-demodata --notas, reference date 15/03/2024) are made once
 # and kept as $MK_FB_DBDIR/mk_escala_modelo_<N>.fdb (ESCALA_REFAZER=1 makes them again); every tool
 # runs on its own copy. Needs the private server (scripts/firebird start) and the targets
@@ -21,8 +24,9 @@ XLS=$BUILD/bench/xls-gerador
 for f in "$CLI" "$DEMO" "$GERADOR" "$XLS"; do [ -x "$f" ] || { echo "missing $f" >&2; exit 1; }; done
 FERRAMENTAS=${ESCALA_FERRAMENTAS:-"verificar-notas importar-notas ajustar-enderecos verificar-enderecos
   renumerar-assinantes-2 renumerar-assinantes-3 renumerar-paralelos-2 renumerar-paralelos-3 apagar-paralelos
-  renumerar-protocolos migrar-assinantes renumerar-unibanco20 importar-atendimentos importar-texto"}
-LINHAS_PLANILHA=100000
+  renumerar-protocolos migrar-assinantes renumerar-unibanco20 importar-atendimentos importar-texto inicio"}
+LINHAS_PLANILHA=${ESCALA_LINHAS_PLANILHA:-100000}
+JANELA=$BUILD/marrowkite
 
 eval "$("$ROOT/scripts/firebird" env)"
 export ISC_USER=SYSDBA ISC_PASSWORD=$MK_FB_PASSWORD LC_ALL=C.UTF-8
@@ -113,6 +117,21 @@ medir() {
         [ -s "$WORK/a_$n.txt" ] || "$XLS" --atendimentos "$linhas" "$n" "$WORK/a_$n.xls" "$WORK/a_$n.txt" /dev/null >/dev/null
         cli importar-planilha --sql "SELECT * FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO >= 100000000" --adicionar \
             "$WORK/a_$n.txt" ;;
+    inicio)
+        linhas=$(valor "SELECT COUNT(*) FROM CTR_CLIENTES;")
+        cp "$JANELA" "$WORK/marrowkite"
+        local melhor="" t0 t1 i
+        for i in 1 2 3 4 5; do
+            t0=$(date +%s.%N)
+            ( cd "$WORK" && MARROWKITE_AUTOTESTE=1 QT_QPA_PLATFORM=offscreen MARROWKITE_CONF=$WORK/marrowkite.conf \
+                /usr/bin/time -f '%M' -o "$WORK/rss" ./marrowkite ) >"$WORK/out" 2>"$WORK/err" ||
+                { echo "inicio falhou:" >&2; tail -n 5 "$WORK/out" "$WORK/err" >&2; return 1; }
+            grep -q "dialogo de acesso: OK" "$WORK/out" || { echo "inicio: a janela principal não abriu" >&2; return 1; }
+            t1=$(date +%s.%N)
+            T=$(echo "$t1 - $t0" | bc -l)
+            if [ -z "$melhor" ] || [ "$(echo "$T < $melhor" | bc -l)" = 1 ]; then melhor=$T; RSS=$(tail -1 "$WORK/rss"); fi
+        done
+        T=$melhor ;;
     *) echo "ferramenta desconhecida: $f" >&2; return 1 ;;
     esac
     echo "$f $n $linhas $T $RSS"
