@@ -73,6 +73,19 @@ cli() {
     RSS=$(tail -1 "$WORK/rss")
 }
 
+# planilhas N: the workbook and text file of calls, for the subscribers of the main base (identifiers
+# 1 to their number), made once per size.
+planilhas() {
+    [ -s "$WORK/a_$1.xls" ] && return
+    "$XLS" --atendimentos "$LINHAS_PLANILHA" "$(valor "SELECT COUNT(*) FROM CTR_CLIENTES WHERE TP_CADASTRO = 'O';")" \
+        "$WORK/a_$1.xls" "$WORK/a_$1.txt" /dev/null >/dev/null
+}
+
+# completa ROWS: the import just run added every row
+completa() {
+    grep -Eq "^Adicionados \.* $1\$" "$WORK/out" || { echo "importação incompleta:" >&2; tail -n 8 "$WORK/out" >&2; return 1; }
+}
+
 # medir N TOOL: prints "TOOL N ROWS TIME RSS"
 medir() {
     local n=$1 f=$2 modelo=$3 linhas
@@ -110,13 +123,15 @@ medir() {
         cli renumerar-unibanco20 ;;
     importar-atendimentos)
         linhas=$LINHAS_PLANILHA
-        [ -s "$WORK/a_$n.xls" ] || "$XLS" --atendimentos "$linhas" "$n" "$WORK/a_$n.xls" "$WORK/a_$n.txt" /dev/null >/dev/null
-        cli importar-atendimentos "$WORK/a_$n.xls" ;;
+        planilhas "$n"
+        cli importar-atendimentos "$WORK/a_$n.xls"
+        completa "$linhas" || return 1 ;;
     importar-texto)
         linhas=$LINHAS_PLANILHA
-        [ -s "$WORK/a_$n.txt" ] || "$XLS" --atendimentos "$linhas" "$n" "$WORK/a_$n.xls" "$WORK/a_$n.txt" /dev/null >/dev/null
+        planilhas "$n"
         cli importar-planilha --sql "SELECT * FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO >= 100000000" --adicionar \
-            "$WORK/a_$n.txt" ;;
+            "$WORK/a_$n.txt"
+        completa "$linhas" || return 1 ;;
     inicio)
         linhas=$(valor "SELECT COUNT(*) FROM CTR_CLIENTES;")
         cp "$JANELA" "$WORK/marrowkite"

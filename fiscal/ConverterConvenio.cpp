@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -63,6 +64,21 @@ const std::string& formatar(std::string& texto, std::string_view prefixo, size_t
     return texto;
 }
 
+// Memory of many megabytes filled at once goes in pages of 2 MB where the system offers them, so
+// that filling it does not fault on every 4 KB page.
+void paginasGrandes(const void* inicio, size_t tamanho) {
+    constexpr uintptr_t kPagina = uintptr_t(2) << 20;
+    const uintptr_t de = (reinterpret_cast<uintptr_t>(inicio) + kPagina - 1) & ~(kPagina - 1);
+    const uintptr_t ate = (reinterpret_cast<uintptr_t>(inicio) + tamanho) & ~(kPagina - 1);
+    if (ate > de) ::madvise(reinterpret_cast<void*>(de), ate - de, MADV_HUGEPAGE);
+}
+
+char* novoTexto(size_t tamanho) {
+    char* p = new char[tamanho];
+    paginasGrandes(p, tamanho);
+    return p;
+}
+
 // A file read whole, and its lines (LF or CR LF; a last line end adds no line).
 class ArquivoLinhas {
 public:
@@ -105,11 +121,11 @@ private:
         if (fd < 0) falhaLeitura();
         struct stat st {};
         size_t capacidade = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-        texto_.reset(new char[capacidade + 1]);
+        texto_.reset(novoTexto(capacidade + 1));
         ++capacidade;   // one more byte to see the end of the file in the same read
         for (;;) {
             if (tamanho_ == capacidade) {
-                std::unique_ptr<char[]> maior(new char[capacidade * 2]);
+                std::unique_ptr<char[]> maior(novoTexto(capacidade * 2));
                 std::memcpy(maior.get(), texto_.get(), tamanho_);
                 texto_ = std::move(maior);
                 capacidade *= 2;
@@ -254,6 +270,7 @@ void ConverterConvenio::carregarLinhas(Linhas& t, const fs::path& caminho, const
     const size_t total = a.total();
     tela_.barraMaximo(static_cast<int>(total));
     t.adotar(a.soltar(), total);
+    paginasGrandes(t.inicio.data(), t.inicio.capacity() * sizeof(size_t));
     const std::string prefixo = std::string("Carregando arquivo ") + nome + " - ";
     std::string_view linha;
     for (size_t n = 0; n < total && a.proxima(linha); ++n) {
@@ -271,7 +288,10 @@ void ConverterConvenio::carregarLinhas(Linhas& t, const fs::path& caminho, const
 
 void ConverterConvenio::carregarMestre(const fs::path& caminho) {
     carregarLinhas(mestres_, caminho, "Mestre", [this](std::string_view linha, size_t n) {
-        if (n == 0) regras_.reserve(mestres_.inicio.capacity());   // room for every line
+        if (n == 0) {   // room for every line
+            regras_.reserve(mestres_.inicio.capacity());
+            paginasGrandes(regras_.data(), regras_.capacity() * sizeof(regras_[0]));
+        }
         MestreAntigo m;
         lerLinhaMestre(linha, m);
         m.ID = static_cast<int>(n + 1);
@@ -289,7 +309,10 @@ void ConverterConvenio::carregarDestinatario(const fs::path& caminho) {
 
 void ConverterConvenio::carregarItem(const fs::path& caminho) {
     carregarLinhas(itens_, caminho, "Item", [this](std::string_view linha, size_t n) {
-        if (n == 0) numerosItens_.reserve(itens_.inicio.capacity());   // room for every line
+        if (n == 0) {   // room for every line
+            numerosItens_.reserve(itens_.inicio.capacity());
+            paginasGrandes(numerosItens_.data(), numerosItens_.capacity() * sizeof(NumerosItem));
+        }
         ItemAntigo i;   // only the numbers are read here: the texts are read again when generating
         lerNumerosLinhaItem(linha, i);
         numerosItens_.push_back({i.TipoAssinante, i.TipoUtilizacao, i.GrupoTensao, i.CFOP, i.Item,
