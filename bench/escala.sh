@@ -5,8 +5,10 @@
 #   bench/escala.sh [BUILD_DIR] [TAMANHOS]     (defaults: build, "40000 400000")
 #   ESCALA_FERRAMENTAS="verificar-notas importar-notas ..." bench/escala.sh   only these tools
 #   ESCALA_LINHAS_PLANILHA=N     rows of the workbook and text file imported (default 100000)
-# "inicio" is the start-up of the windowed program to its main window (offscreen, the access dialog
-# answered by MARROWKITE_AUTOTESTE): the best of five runs, with the subscribers as its rows.
+# "isql-atendimentos" and "isql-texto" are isql-fb running the statements of the two imports, each
+# with its COMMIT, on a copy of their own. "inicio" is the start-up of the windowed program to its
+# main window (offscreen, the access dialog answered by MARROWKITE_AUTOTESTE): the best of five
+# runs, with the subscribers as its rows.
 # The demonstration databases (marrowkite-demodata --notas, reference date 15/03/2024) are made once
 # and kept as $MK_FB_DBDIR/mk_escala_modelo_<N>.fdb (ESCALA_REFAZER=1 makes them again); every tool
 # runs on its own copy. Needs the private server (scripts/firebird start) and the targets
@@ -24,7 +26,8 @@ XLS=$BUILD/bench/xls-gerador
 for f in "$CLI" "$DEMO" "$GERADOR" "$XLS"; do [ -x "$f" ] || { echo "missing $f" >&2; exit 1; }; done
 FERRAMENTAS=${ESCALA_FERRAMENTAS:-"verificar-notas importar-notas ajustar-enderecos verificar-enderecos
   renumerar-assinantes-2 renumerar-assinantes-3 renumerar-paralelos-2 renumerar-paralelos-3 apagar-paralelos
-  renumerar-protocolos migrar-assinantes renumerar-unibanco20 importar-atendimentos importar-texto inicio"}
+  renumerar-protocolos migrar-assinantes renumerar-unibanco20 importar-atendimentos isql-atendimentos importar-texto
+  isql-texto inicio"}
 LINHAS_PLANILHA=${ESCALA_LINHAS_PLANILHA:-100000}
 JANELA=$BUILD/marrowkite
 
@@ -78,7 +81,20 @@ cli() {
 planilhas() {
     [ -s "$WORK/a_$1.xls" ] && return
     "$XLS" --atendimentos "$LINHAS_PLANILHA" "$(valor "SELECT COUNT(*) FROM CTR_CLIENTES WHERE TP_CADASTRO = 'O';")" \
-        "$WORK/a_$1.xls" "$WORK/a_$1.txt" /dev/null >/dev/null
+        "$WORK/a_$1.xls" "$WORK/a_$1.txt" "$WORK/a_$1.sql" >/dev/null
+    # the text import issues only the INSERT of each row
+    awk '/^UPDATE SIS_CODIGOS/ { pula = 2 } pula > 0 { pula--; next } { print }' "$WORK/a_$1.sql" > "$WORK/i_$1.sql"
+}
+
+# isql FILE: isql-fb runs the statements of FILE on the copy (each followed by its COMMIT)
+isql() {
+    local t0 t1
+    t0=$(date +%s.%N)
+    /usr/bin/time -f '%M' -o "$WORK/rss" isql-fb -q -s 1 -ch WIN1252 "$MK_FB_HOST:$COPIA" -i "$1" >/dev/null 2>"$WORK/err"
+    t1=$(date +%s.%N)
+    [ ! -s "$WORK/err" ] || { echo "isql-fb: $(head -3 "$WORK/err")" >&2; return 1; }
+    T=$(echo "$t1 - $t0" | bc -l)
+    RSS=$(tail -1 "$WORK/rss")
 }
 
 # completa ROWS: the import just run added every row
@@ -132,6 +148,10 @@ medir() {
         cli importar-planilha --sql "SELECT * FROM CAB_ATENDIMENTOS WHERE ID_ATENDIMENTO >= 100000000" --adicionar \
             "$WORK/a_$n.txt"
         completa "$linhas" || return 1 ;;
+    isql-atendimentos | isql-texto)   # the statements of the two imports, beside them
+        linhas=$LINHAS_PLANILHA
+        planilhas "$n"
+        if [ "$f" = isql-texto ]; then isql "$WORK/i_$n.sql" || return 1; else isql "$WORK/a_$n.sql" || return 1; fi ;;
     inicio)
         linhas=$(valor "SELECT COUNT(*) FROM CTR_CLIENTES;")
         cp "$JANELA" "$WORK/marrowkite"
@@ -181,5 +201,12 @@ awk -v tamanhos="$TAMANHOS" '
                     razao = sprintf("%.2f", pl / (1000 * tempo[t, menor] / linhas[t, menor]))
                 printf "%-24s %8d %9d %10.2f %12.4f %10.1f %9s\n", t, n, linhas[t, n], tempo[t, n], pl, rss[t, n] / 1024, razao
             }
+        }
+        for (j = 1; j <= k; j++) {
+            n = ts[j]
+            if (((("importar-texto", n) in tempo) && (("isql-texto", n) in tempo)) && tempo["isql-texto", n] > 0)
+                printf "importar-texto / isql, %d: %.2f\n", n, tempo["importar-texto", n] / tempo["isql-texto", n]
+            if (((("importar-atendimentos", n) in tempo) && (("isql-atendimentos", n) in tempo)) && tempo["isql-atendimentos", n] > 0)
+                printf "importar-atendimentos / isql, %d: %.2f\n", n, tempo["importar-atendimentos", n] / tempo["isql-atendimentos", n]
         }
     }' "$WORK/medidas"
