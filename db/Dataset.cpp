@@ -436,6 +436,7 @@ void Dataset::widen(const std::vector<Value>& selected, std::vector<Value>& row)
 void Dataset::clearRows() {
     std::vector<std::string>().swap(rows_);
     std::vector<int64_t>().swap(keys_);
+    keyRows_ = {};
     std::vector<std::string>().swap(page_);
     paged_ = false;
     keyCol_ = -1;
@@ -487,13 +488,19 @@ void Dataset::startPaging() {
     keys_.reserve(rows_.size() * 2);
     for (const std::string& p : rows_) keys_.push_back(packed::at(p, cols_.size(), size_t(keyCol_)).asInt64());
     std::vector<std::string>().swap(rows_);
+    keyRows_.clear();
     paged_ = true;
     pageStart_ = -1;
 }
 
+// A walk reads the rows a page at a time; a jump (a locate, a row away from the page held) reads a
+// few, twice as many at each step the walk goes on from there, up to a page.
 void Dataset::loadPage(int r) {
-    const int start = r - r % pageRows_;
-    const int n = std::min(pageRows_, count() - start);
+    const bool forward = pageStart_ >= 0 && r == pageStart_ + int(page_.size());
+    const bool backward = pageStart_ >= 0 && r == pageStart_ - 1;
+    pageRead_ = forward || backward ? std::min(pageRows_, std::max(1, pageRead_) * 2) : std::min(pageRows_, 4);
+    const int start = backward ? std::max(0, r - pageRead_ + 1) : r;
+    const int n = std::min(pageRead_, count() - start);
     Params p;
     for (int i = 0; i < pageRows_; ++i) p.add(keys_[size_t(start + std::min(i, n - 1))]);
     std::vector<std::vector<Value>> got;
@@ -550,9 +557,18 @@ Value Dataset::fieldAt(int r, int index) const {
 }
 
 void Dataset::storeRow(int r, const std::vector<Value>& row) {
-    if (!paged_) rows_[size_t(r)] = packed::pack(row);
-    else if (pageStart_ >= 0 && r >= pageStart_ && r < pageStart_ + int(page_.size()))
-        page_[size_t(r - pageStart_)] = packed::pack(row);
+    if (!paged_) {
+        rows_[size_t(r)] = packed::pack(row);
+    } else {
+        if (pageStart_ >= 0 && r >= pageStart_ && r < pageStart_ + int(page_.size()))
+            page_[size_t(r - pageStart_)] = packed::pack(row);
+        // a changed key: the row is read again by its new one
+        const Value& key = row[size_t(keyCol_)];
+        if (!key.isNull() && key.asInt64() != keys_[size_t(r)]) {
+            keys_[size_t(r)] = key.asInt64();
+            keyRows_.clear();
+        }
+    }
     decoded_ = row;
     decodedRow_ = r;
 }
@@ -562,6 +578,7 @@ void Dataset::insertRow(int r, const std::vector<Value>& row) {
         rows_.insert(rows_.begin() + r, packed::pack(row));
     } else {
         keys_.insert(keys_.begin() + r, row[size_t(keyCol_)].asInt64());
+        keyRows_.clear();
         pageStart_ = -1;
     }
     decoded_ = row;
@@ -573,6 +590,7 @@ void Dataset::eraseRow(int r) {
         rows_.erase(rows_.begin() + r);
     } else {
         keys_.erase(keys_.begin() + r);
+        keyRows_.clear();
         pageStart_ = -1;
     }
     decodedRow_ = -1;
@@ -594,8 +612,12 @@ int Dataset::findKey(const Value& key) const {
         }
         if (!Value(k).sameAs(key)) return -1;
     }
-    const auto it = std::find(keys_.begin(), keys_.end(), k);
-    return it == keys_.end() ? -1 : int(it - keys_.begin());
+    if (keyRows_.empty() && !keys_.empty()) {   // the first row of a key, as a walk would find it
+        keyRows_.reserve(keys_.size());
+        for (size_t i = 0; i < keys_.size(); ++i) keyRows_.emplace(keys_[i], int(i));
+    }
+    const auto it = keyRows_.find(k);
+    return it == keyRows_.end() ? -1 : it->second;
 }
 
 void Dataset::close() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 #include "db/Connection.h"
 
@@ -233,7 +234,9 @@ private:
     bool paged_ = false;
     int keyCol_ = -1;                        // paged: the key column
     std::vector<int64_t> keys_;              // paged: the key of each row
+    mutable std::unordered_map<int64_t, int> keyRows_;   // paged: row of each key, made when first asked
     int pageStart_ = -1;                     // paged: first row of the page held
+    int pageRead_ = 0;                       // paged: rows the last read asked for
     std::vector<std::string> page_;
     int cur_ = 0;
     bool eof_ = true, bof_ = true;

@@ -429,47 +429,51 @@ protected:
 };
 
 TEST_F(PagedDatasetTest, PagedRowsComeInSelectOrderWithTheirCalculatedFields) {
-    const std::string sql = "SELECT * FROM T_CLI ORDER BY TX_NOME DESC";
-    Dataset inteiro(session->connection()), paginado(session->connection());
-    for (Dataset* d : {&inteiro, &paginado}) {
-        d->setSql(sql);
-        calculado(*d);
-    }
-    paginado.setPaging(3, 2);
-    ASSERT_TRUE(inteiro.open());
-    ASSERT_TRUE(paginado.open());
-    EXPECT_FALSE(inteiro.paged());
-    EXPECT_TRUE(paginado.paged());
-    EXPECT_EQ(paginado.recordCount(), 9);
-    const std::vector<std::string> esperado = linhas(inteiro);
-    ASSERT_EQ(esperado.size(), 9u);
-    EXPECT_EQ(esperado.front(), "9 IARA 90 IARA!");
-    EXPECT_EQ(linhas(paginado), esperado);
-    // backwards, and each stored row without moving
-    std::vector<std::string> volta;
-    for (paginado.last(); !paginado.bof(); paginado.prior()) volta.push_back(paginado["TX_NOME"].asString());
-    EXPECT_EQ(volta, (std::vector<std::string>{"ANA", "BRUNO", "CARLA", "DIEGO", "ELISA", "FABIO", "GABI", "HUGO", "IARA"}));
-    const int nome = paginado.fieldIndex("TX_NOME"), calc = paginado.fieldIndex("CALC");
-    for (int r = 1; r <= 9; ++r) {
-        EXPECT_EQ(paginado.rowValue(r, nome).asString(), inteiro.rowValue(r, nome).asString()) << r;
-        EXPECT_EQ(paginado.rowValue(r, calc).asString(), inteiro.rowValue(r, calc).asString()) << r;
-    }
-    // locate and lookups by the key (a number, or a text holding one) and by other fields
-    for (Dataset* d : {&inteiro, &paginado}) {
-        SCOPED_TRACE(d->paged() ? "paginado" : "inteiro");
-        EXPECT_TRUE(d->locate("ID_CLI", "5"));
-        EXPECT_EQ((*d)["TX_NOME"].asString(), "ELISA");
-        EXPECT_FALSE(d->locate("ID_CLI", 5.5));
-        EXPECT_FALSE(d->locate("ID_CLI", "x"));
-        EXPECT_EQ((*d)["TX_NOME"].asString(), "ELISA");
-        EXPECT_TRUE(d->locate("TX_NOME", "bru", {true, true}));
-        EXPECT_EQ((*d)["ID_CLI"].asInteger(), 2);
-        EXPECT_TRUE(d->locate({{"ID_CLI", 8}, {"TX_NOME", "HUGO"}}));
-        EXPECT_EQ(d->recNo(), 2);
-        EXPECT_EQ(d->lookupValue("ID_CLI", 3, "TX_NOME").asString(), "CARLA");
-        EXPECT_EQ(d->lookupValue("TX_NOME", "GABI", "ID_CLI").asInteger(), 7);
-        EXPECT_TRUE(d->lookupValue("ID_CLI", 99, "TX_NOME").isNull());
-        EXPECT_EQ(d->recNo(), 2);
+    // pages of 2 rows, and of 200 (a jump reads a few rows, more as the walk goes on)
+    for (const int pagina : {2, 200}) {
+        SCOPED_TRACE(pagina);
+        const std::string sql = "SELECT * FROM T_CLI ORDER BY TX_NOME DESC";
+        Dataset inteiro(session->connection()), paginado(session->connection());
+        for (Dataset* d : {&inteiro, &paginado}) {
+            d->setSql(sql);
+            calculado(*d);
+        }
+        paginado.setPaging(3, pagina);
+        ASSERT_TRUE(inteiro.open());
+        ASSERT_TRUE(paginado.open());
+        EXPECT_FALSE(inteiro.paged());
+        EXPECT_TRUE(paginado.paged());
+        EXPECT_EQ(paginado.recordCount(), 9);
+        const std::vector<std::string> esperado = linhas(inteiro);
+        ASSERT_EQ(esperado.size(), 9u);
+        EXPECT_EQ(esperado.front(), "9 IARA 90 IARA!");
+        EXPECT_EQ(linhas(paginado), esperado);
+        // backwards, and each stored row without moving
+        std::vector<std::string> volta;
+        for (paginado.last(); !paginado.bof(); paginado.prior()) volta.push_back(paginado["TX_NOME"].asString());
+        EXPECT_EQ(volta, (std::vector<std::string>{"ANA", "BRUNO", "CARLA", "DIEGO", "ELISA", "FABIO", "GABI", "HUGO", "IARA"}));
+        const int nome = paginado.fieldIndex("TX_NOME"), calc = paginado.fieldIndex("CALC");
+        for (int r = 1; r <= 9; ++r) {
+            EXPECT_EQ(paginado.rowValue(r, nome).asString(), inteiro.rowValue(r, nome).asString()) << r;
+            EXPECT_EQ(paginado.rowValue(r, calc).asString(), inteiro.rowValue(r, calc).asString()) << r;
+        }
+        // locate and lookups by the key (a number, or a text holding one) and by other fields
+        for (Dataset* d : {&inteiro, &paginado}) {
+            SCOPED_TRACE(d->paged() ? "paginado" : "inteiro");
+            EXPECT_TRUE(d->locate("ID_CLI", "5"));
+            EXPECT_EQ((*d)["TX_NOME"].asString(), "ELISA");
+            EXPECT_FALSE(d->locate("ID_CLI", 5.5));
+            EXPECT_FALSE(d->locate("ID_CLI", "x"));
+            EXPECT_EQ((*d)["TX_NOME"].asString(), "ELISA");
+            EXPECT_TRUE(d->locate("TX_NOME", "bru", {true, true}));
+            EXPECT_EQ((*d)["ID_CLI"].asInteger(), 2);
+            EXPECT_TRUE(d->locate({{"ID_CLI", 8}, {"TX_NOME", "HUGO"}}));
+            EXPECT_EQ(d->recNo(), 2);
+            EXPECT_EQ(d->lookupValue("ID_CLI", 3, "TX_NOME").asString(), "CARLA");
+            EXPECT_EQ(d->lookupValue("TX_NOME", "GABI", "ID_CLI").asInteger(), 7);
+            EXPECT_TRUE(d->lookupValue("ID_CLI", 99, "TX_NOME").isNull());
+            EXPECT_EQ(d->recNo(), 2);
+        }
     }
 }
 
@@ -503,6 +507,22 @@ TEST_F(PagedDatasetTest, PagedRowsAreEditedAppendedAndDeleted) {
     ds.edit();
     ds["TX_NOME"] = "VOLTOU";
     EXPECT_THROW(ds.post(), mk::Error);
+    // a row whose key changed is read again by the new key, and found by it
+    ds.setRecNo(3);
+    ds.edit();
+    ds["ID_CLI"] = 30;
+    ASSERT_TRUE(ds.post());
+    ds.last();
+    ds.first();
+    ds.setRecNo(3);
+    EXPECT_EQ(ds["ID_CLI"].asInteger(), 30);
+    EXPECT_EQ(ds["TX_NOME"].asString(), "CARLA");
+    EXPECT_FALSE(ds.locate("ID_CLI", 3));
+    ASSERT_TRUE(ds.locate("ID_CLI", 30));
+    EXPECT_EQ(ds.recNo(), 3);
+    ds.edit();
+    ds["ID_CLI"] = 3;
+    ASSERT_TRUE(ds.post());
     // a new row goes to the end and is read again by its key
     ds.append();
     ds["ID_CLI"] = 50;
