@@ -5,6 +5,7 @@
 #   bench/escala.sh [BUILD_DIR] [TAMANHOS]     (defaults: build, "40000 400000")
 #   ESCALA_FERRAMENTAS="verificar-notas importar-notas ..." bench/escala.sh   only these tools
 #   ESCALA_LINHAS_PLANILHA=N     rows of the workbook and text file imported (default 100000)
+#   ESCALA_NOTAS=N               notes of the delivery imported (default: a tenth of the subscribers)
 # "isql-atendimentos" and "isql-texto" are isql-fb running the statements of the two imports, each
 # with its COMMIT, on a copy of their own. "inicio" is the start-up of the windowed program to its
 # main window (offscreen, the access dialog answered by MARROWKITE_AUTOTESTE): the best of five
@@ -111,7 +112,7 @@ medir() {
         linhas=$(valor "SELECT COUNT(*) FROM CAB_NOTAS;")
         cli verificar-notas --codigo 000000 ;;
     importar-notas)
-        linhas=$((n / 10))
+        linhas=${ESCALA_NOTAS:-$((n / 10))}
         rm -rf "$WORK/entrega"
         "$GERADOR" gerar "$WORK/entrega" "$linhas" 3 --ano 2012 --mes 10 --icms-exato --sem-controle >/dev/null
         cli importar-notas "$(ls "$WORK"/entrega/*NM.001)" "$(ls "$WORK"/entrega/*NI.001)" ;;
