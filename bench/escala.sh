@@ -132,9 +132,10 @@ medir() {
     renumerar-protocolos)
         linhas=$(valor "SELECT COUNT(*) FROM CAB_ATENDIMENTOS;")
         cli renumerar-protocolos --inicial 01/01/2000 --final 31/12/2030 ;;
-    migrar-assinantes)
-        linhas=$(valor "SELECT COUNT(*) FROM CTR_CLIENTES;")
-        cli migrar-assinantes ;;
+    migrar-assinantes)   # the rows are the subscribers it renumbers (identifiers from 100000 up)
+        cli migrar-assinantes || return 1
+        linhas=$(sed -n 's/.*Migração concluída: \([0-9]*\) assinante.*/\1/p' "$WORK/out" | tail -1)
+        [ -n "$linhas" ] || linhas=0 ;;
     renumerar-unibanco20)
         linhas=$(valor "SELECT COUNT(*) FROM CTR_RECEBIMENTOS;")
         cli renumerar-unibanco20 ;;
