@@ -1,14 +1,15 @@
 #include "tools/PreviewList.h"
 
+#include "db/PackedRow.h"
 #include "tools/ToolSupport.h"
 #include "util/Errors.h"
 #include "util/Text.h"
 
 namespace mk {
 
-void PreviewList::open(std::vector<std::string> columns, std::vector<std::vector<Value>> rows) {
+void PreviewList::open(std::vector<std::string> columns, std::vector<std::string> packedRows) {
     columns_ = std::move(columns);
-    rows_ = std::move(rows);
+    rows_ = std::move(packedRows);
     active_ = true;
     current_ = 0;
     if (onChanged) onChanged();
@@ -27,14 +28,18 @@ int PreviewList::columnIndex(const std::string& name) const {
     return -1;
 }
 
-const Value& PreviewList::value(int row, const std::string& column) const {
+Value PreviewList::value(int row, int column) const {
+    return packed::at(rows_[size_t(row)], columns_.size(), size_t(column));
+}
+
+Value PreviewList::value(int row, const std::string& column) const {
     const int c = columnIndex(column);
     if (c < 0) throw Error("Campo '" + column + W("' não encontrado"));
     return value(row, c);
 }
 
 std::string PreviewList::text(int row, int column) const {
-    const Value& v = value(row, column);
+    const Value v = value(row, column);
     if (v.isNull()) return {};
     return v.asString();
 }

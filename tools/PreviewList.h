@@ -1,6 +1,7 @@
 #pragma once
 // Preview list of a renumbering tool: the rows read through the window's own connection,
-// held in memory for the grid, with a current row that the user may move.
+// held in memory for the grid (packed, a few dozen bytes a row), with a current row that the user
+// may move.
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,15 +12,16 @@ namespace mk {
 
 class PreviewList {
 public:
-    void open(std::vector<std::string> columns, std::vector<std::vector<Value>> rows);
+    // rows packed by packed::pack, as the tool makes them
+    void open(std::vector<std::string> columns, std::vector<std::string> packedRows);
     void close();
     bool active() const { return active_; }
 
     const std::vector<std::string>& columns() const { return columns_; }
     int columnIndex(const std::string& name) const;   // -1 when missing (name without case)
     int rowCount() const { return int(rows_.size()); }
-    const Value& value(int row, int column) const { return rows_[size_t(row)][size_t(column)]; }
-    const Value& value(int row, const std::string& column) const;   // throws mk::Error when missing
+    Value value(int row, int column) const;
+    Value value(int row, const std::string& column) const;   // throws mk::Error when missing
     // Text shown in the grid: numbers and texts as they are, dates "dd/mm/yyyy[ hh:mm:ss]", null empty.
     std::string text(int row, int column) const;
     // Row as one line, the columns separated by tabs.
@@ -35,7 +37,7 @@ public:
 private:
     bool active_ = false;
     std::vector<std::string> columns_;
-    std::vector<std::vector<Value>> rows_;
+    std::vector<std::string> rows_;
     int current_ = 0;
 };
 

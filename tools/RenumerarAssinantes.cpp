@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "db/PackedRow.h"
 #include "db/Session.h"
 #include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
@@ -91,16 +92,18 @@ void RenumerarAssinantes::lerLista(bool comStatus) {
     const int cCliente = r.columnIndex("ID_CLIENTE"), cContrato = r.columnIndex("ID_CONTRATO");
     const int cCodigo = r.columnIndex("CODIGO_ANTIGO"), cData = r.columnIndex("DATA_CONTRATO");
     const int cNumero = r.columnIndex("CONTRATO_ANTIGO");
-    std::vector<std::vector<Value>> rows;
+    std::vector<std::string> rows;   // packed as read; each row read is let go
     rows.reserve(r.rows.size());
     for (auto& row : r.rows) {
         const int idCliente = row[size_t(cCliente)].asInteger();
         const int idContrato = row[size_t(cContrato)].asInteger();
         const auto novo = staging_.cliente(idCliente);
         const auto contratoNovo = staging_.contrato(idContrato);
-        rows.push_back({row[size_t(cCliente)], row[size_t(cContrato)], row[size_t(cCodigo)],
-                        novo ? Value(*novo) : Value(), row[size_t(cData)], row[size_t(cNumero)],
-                        contratoNovo ? Value(*contratoNovo) : Value()});
+        const Value linha[] = {row[size_t(cCliente)], row[size_t(cContrato)], row[size_t(cCodigo)],
+                               novo ? Value(*novo) : Value(), row[size_t(cData)], row[size_t(cNumero)],
+                               contratoNovo ? Value(*contratoNovo) : Value()};
+        rows.push_back(packed::pack(linha, 7));
+        std::vector<Value>().swap(row);
     }
     lista_.open({"id_cliente", "id_contrato", "codigo_antigo", "codigo_novo", "data_contrato", "contrato_antigo",
                  "contrato_novo"},

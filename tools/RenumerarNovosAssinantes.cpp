@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "db/PackedRow.h"
 #include "db/Session.h"
 #include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
@@ -23,12 +24,14 @@ void RenumerarNovosAssinantes::lerLista(const std::string& idCliente) {
     lista_.close();   // a failed opening leaves the list closed, never stale
     const int64_t limite = inteiroDoCampo(idCliente, W("Código Interno"));
     staging_.reload();
-    const Rows r = lerTabela(ctx_, ZConnection_, kSql, {Value(static_cast<long long>(limite))});
-    std::vector<std::vector<Value>> rows;
+    Rows r = lerTabela(ctx_, ZConnection_, kSql, {Value(static_cast<long long>(limite))});
+    std::vector<std::string> rows;   // packed as read; each row read is let go
     rows.reserve(r.rows.size());
-    for (const auto& row : r.rows) {
+    for (auto& row : r.rows) {
         const auto novo = staging_.cliente(row[0].asInteger());
-        rows.push_back({row[0], row[1], novo ? Value(*novo) : Value()});
+        const Value linha[] = {row[0], row[1], novo ? Value(*novo) : Value()};
+        rows.push_back(packed::pack(linha, 3));
+        std::vector<Value>().swap(row);
     }
     lista_.open({"id_cliente", "codigo_antigo", "codigo_novo"}, std::move(rows));
     ctx_.ui.status(textoTabelaAberta(lista_.rowCount()));
