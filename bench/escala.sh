@@ -157,13 +157,15 @@ medir() {
     inicio)
         linhas=$(valor "SELECT COUNT(*) FROM CTR_CLIENTES;")
         cp "$JANELA" "$WORK/marrowkite"
+        printf '[Sistema]\r\nSenha=13572468\r\n' > "$MARROWKITE_SUITE_INI"   # the code the access dialog shows
+        chmod 600 "$MARROWKITE_SUITE_INI"
         local melhor="" t0 t1 i
         for i in 1 2 3 4 5; do
             t0=$(date +%s.%N)
             ( cd "$WORK" && MARROWKITE_AUTOTESTE=1 QT_QPA_PLATFORM=offscreen MARROWKITE_CONF=$WORK/marrowkite.conf \
                 /usr/bin/time -f '%M' -o "$WORK/rss" ./marrowkite ) >"$WORK/out" 2>"$WORK/err" ||
                 { echo "inicio falhou:" >&2; tail -n 5 "$WORK/out" "$WORK/err" >&2; return 1; }
-            grep -q "dialogo de acesso: OK" "$WORK/out" || { echo "inicio: a janela principal não abriu" >&2; return 1; }
+            grep -q "^janela principal: " "$WORK/out" || { echo "inicio: a janela principal não abriu" >&2; return 1; }
             t1=$(date +%s.%N)
             T=$(echo "$t1 - $t0" | bc -l)
             if [ -z "$melhor" ] || [ "$(echo "$T < $melhor" | bc -l)" = 1 ]; then melhor=$T; RSS=$(tail -1 "$WORK/rss"); fi

@@ -499,6 +499,7 @@ struct Connection::Impl {
     std::vector<unsigned char> tpb;
     std::list<std::pair<std::string, IStatement*>> cache;   // most recent first
     std::map<std::string, TableInfo> tables;
+    bool allTables = false;   // every user table's description was read at once
     // simulation: record counts when it began, and those of the statements that failed in it
     using Contagens = std::map<int, std::array<int64_t, 3>>;
     Contagens baseline, undone;
@@ -508,6 +509,7 @@ struct Connection::Impl {
         for (auto& [sql, st] : cache) st->release();
         cache.clear();
         tables.clear();
+        allTables = false;
     }
 
     IStatement* prepared(Status& s, ITransaction* tra, const std::string& sql, bool& cached) {
@@ -537,6 +539,7 @@ struct Connection::Impl {
         for (auto& [sql, st] : cache) st->release();
         cache.clear();
         tables.clear();
+        allTables = false;
         if (explicitTra) {
             explicitTra->release();
             explicitTra = nullptr;
@@ -1004,10 +1007,52 @@ std::vector<Column> Connection::describe(const std::string& sql) {
     return cols;
 }
 
+namespace {
+
+TableInfo::Col colunaDaTabela(const std::vector<Value>& r, size_t i) {
+    TableInfo::Col c;
+    c.name = r[i].asString();
+    c.notNull = r[i + 1].asInt64() == 1 || r[i + 2].asInt64() == 1;
+    c.hasDefault = r[i + 3].asInt64() == 1;
+    c.computed = r[i + 4].asInt64() == 1;
+    c.blob = r[i + 5].asInt64() == 261;
+    return c;
+}
+
+}  // namespace
+
 const TableInfo& Connection::tableInfo(const std::string& table) {
     const std::string name = upperCase(table);
     auto it = d_->tables.find(name);
     if (it != d_->tables.end()) return it->second;
+    if (!d_->allTables) {
+        // the first table asked for: every user table in two statements, not two per table
+        d_->allTables = true;
+        std::map<std::string, TableInfo> todas;
+        const Rows cols = run(
+            "SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, "
+            "CASE WHEN RF.RDB$DEFAULT_SOURCE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL THEN 0 ELSE 1 END, "
+            "CASE WHEN F.RDB$COMPUTED_BLR IS NULL THEN 0 ELSE 1 END, F.RDB$FIELD_TYPE "
+            "FROM RDB$RELATIONS R JOIN RDB$RELATION_FIELDS RF ON RF.RDB$RELATION_NAME = R.RDB$RELATION_NAME "
+            "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+            "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION");
+        for (const auto& r : cols.rows) {
+            TableInfo& t = todas[r[0].asString()];
+            t.name = r[0].asString();
+            t.columns.push_back(colunaDaTabela(r, 1));
+        }
+        const Rows pk = run(
+            "SELECT C.RDB$RELATION_NAME, S.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS C "
+            "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+            "WHERE C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' ORDER BY C.RDB$RELATION_NAME, S.RDB$FIELD_POSITION");
+        for (const auto& r : pk.rows) {
+            const auto t = todas.find(r[0].asString());
+            if (t != todas.end()) t->second.primaryKey.push_back(r[1].asString());
+        }
+        d_->tables.merge(todas);
+        it = d_->tables.find(name);
+        if (it != d_->tables.end()) return it->second;
+    }
     TableInfo info;
     info.name = name;
     Rows cols = run(
@@ -1017,15 +1062,7 @@ const TableInfo& Connection::tableInfo(const std::string& table) {
         "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
         "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION",
         {name});
-    for (const auto& r : cols.rows) {
-        TableInfo::Col c;
-        c.name = r[0].asString();
-        c.notNull = r[1].asInt64() == 1 || r[2].asInt64() == 1;
-        c.hasDefault = r[3].asInt64() == 1;
-        c.computed = r[4].asInt64() == 1;
-        c.blob = r[5].asInt64() == 261;
-        info.columns.push_back(std::move(c));
-    }
+    for (const auto& r : cols.rows) info.columns.push_back(colunaDaTabela(r, 0));
     Rows pk = run(
         "SELECT S.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS C "
         "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
