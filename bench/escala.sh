@@ -6,6 +6,10 @@
 #   ESCALA_FERRAMENTAS="verificar-notas importar-notas ..." bench/escala.sh   only these tools
 #   ESCALA_LINHAS_PLANILHA=N     rows of the workbook and text file imported (default 100000)
 #   ESCALA_NOTAS=N               notes of the delivery imported (default: a tenth of the subscribers)
+#   ESCALA_LIMITE=N              renumerar-unibanco20 stops after N rows (as a user's cancel would), for a
+#                                base where the whole walk takes hours
+# renumerar-protocolos renumbers the last twelve months of calls (16/03/2023 to 15/03/2024): it reads
+# the calls of every day of its range on its own, so the days of a range count as much as its calls.
 # "isql-atendimentos" and "isql-texto" are isql-fb running the statements of the two imports, each
 # with its COMMIT, on a copy of their own. "inicio" is the start-up of the windowed program to its
 # main window (offscreen, the access dialog answered by MARROWKITE_AUTOTESTE): the best of five
@@ -67,11 +71,16 @@ modelo() {   # N: the template database of N subscribers, made when missing
 copiar() { rm -f "$COPIA"; cp -p "$1" "$COPIA"; }
 
 # cli ARGS...: the command on the copy; its time (s) in T and its peak resident memory (KiB) in RSS.
+# With PARAR_APOS=N the command is cancelled after N rows (exit status 130 is then its success).
 cli() {
-    local t0 t1
+    local t0 t1 st=0
     t0=$(date +%s.%N)
-    ( cd "$WORK" && /usr/bin/time -f '%M' -o "$WORK/rss" "$CLI" --dir "$WORK" --senha "@$WORK/senha" --sim "$@" ) \
-        >"$WORK/out" 2>"$WORK/err" || { echo "$* falhou:" >&2; tail -n 5 "$WORK/out" "$WORK/err" >&2; return 1; }
+    ( cd "$WORK" && MARROWKITE_TESTE_SINAL_APOS=${PARAR_APOS:-0} \
+        /usr/bin/time -f '%M' -o "$WORK/rss" "$CLI" --dir "$WORK" --senha "@$WORK/senha" --sim "$@" ) \
+        >"$WORK/out" 2>"$WORK/err" || st=$?
+    if [ "$st" != 0 ] && ! { [ -n "${PARAR_APOS:-}" ] && [ "$st" = 130 ]; }; then
+        echo "$* falhou:" >&2; tail -n 5 "$WORK/out" "$WORK/err" >&2; return 1
+    fi
     t1=$(date +%s.%N)
     T=$(echo "$t1 - $t0" | bc -l)
     RSS=$(tail -1 "$WORK/rss")
@@ -103,6 +112,16 @@ completa() {
     grep -Eq "^Adicionados \.* $1\$" "$WORK/out" || { echo "importação incompleta:" >&2; tail -n 8 "$WORK/out" >&2; return 1; }
 }
 
+# limitado ARGS...: cli, stopped after ESCALA_LIMITE rows when that is set and below $linhas (which
+# then becomes the limit); a stopped run must say it stopped there.
+limitado() {
+    if [ -z "${ESCALA_LIMITE:-}" ] || [ "$ESCALA_LIMITE" -ge "$linhas" ]; then cli "$@"; return; fi
+    PARAR_APOS=$ESCALA_LIMITE cli "$@" || return 1
+    grep -q "Cancelado pelo usuário após $ESCALA_LIMITE de" "$WORK/out" "$WORK/err" ||
+        { echo "$1: não parou após $ESCALA_LIMITE linhas" >&2; tail -n 5 "$WORK/out" "$WORK/err" >&2; return 1; }
+    linhas=$ESCALA_LIMITE
+}
+
 # medir N TOOL: prints "TOOL N ROWS TIME RSS"
 medir() {
     local n=$1 f=$2 modelo=$3 linhas
@@ -130,15 +149,16 @@ medir() {
         linhas=$(valor "SELECT COUNT(*) FROM CTR_CLIENTES WHERE TP_CADASTRO = 'P';")
         cli apagar-paralelos ;;
     renumerar-protocolos)
-        linhas=$(valor "SELECT COUNT(*) FROM CAB_ATENDIMENTOS;")
-        cli renumerar-protocolos --inicial 01/01/2000 --final 31/12/2030 ;;
+        linhas=$(valor "SELECT COUNT(*) FROM CAB_ATENDIMENTOS WHERE DT_INICIO >= '16-MAR-2023' AND DT_INICIO < '16-MAR-2024'
+            AND ID_CLIENTE IN (SELECT ID_CLIENTE FROM CTR_CLIENTES WHERE TP_CADASTRO <> 'P');")
+        cli renumerar-protocolos --inicial 16/03/2023 --final 15/03/2024 ;;
     migrar-assinantes)   # the rows are the subscribers it renumbers (identifiers from 100000 up)
         cli migrar-assinantes || return 1
         linhas=$(sed -n 's/.*Migração concluída: \([0-9]*\) assinante.*/\1/p' "$WORK/out" | tail -1)
         [ -n "$linhas" ] || linhas=0 ;;
     renumerar-unibanco20)
         linhas=$(valor "SELECT COUNT(*) FROM CTR_RECEBIMENTOS;")
-        cli renumerar-unibanco20 ;;
+        limitado renumerar-unibanco20 ;;
     importar-atendimentos)
         linhas=$LINHAS_PLANILHA
         planilhas "$n"
