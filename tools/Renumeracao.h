@@ -10,6 +10,7 @@
 namespace mk {
 
 class Connection;
+struct Rows;
 
 class Renumeracao {
 public:
@@ -21,6 +22,10 @@ public:
     bool running() const { return running_; }
 
 protected:
+    // Opens the list with the rows (id_cliente, codigo_antigo) read and the new code staged for
+    // each, packed as they are read (each row read is let go), and says how many there are.
+    void abrirListaClientes(Rows& r);
+
     ToolContext ctx_;
     std::unique_ptr<Connection> ZConnection_;
     PreviewList lista_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "db/PackedRow.h"
 #include "db/Session.h"
 #include "tools/Simulacao.h"
 #include "tools/ToolSupport.h"
@@ -25,16 +24,7 @@ void RenumerarNovosAssinantes::lerLista(const std::string& idCliente) {
     const int64_t limite = inteiroDoCampo(idCliente, W("Código Interno"));
     staging_.reload();
     Rows r = lerTabela(ctx_, ZConnection_, kSql, {Value(static_cast<long long>(limite))});
-    std::vector<std::string> rows;   // packed as read; each row read is let go
-    rows.reserve(r.rows.size());
-    for (auto& row : r.rows) {
-        const auto novo = staging_.cliente(row[0].asInteger());
-        const Value linha[] = {row[0], row[1], novo ? Value(*novo) : Value()};
-        rows.push_back(packed::pack(linha, 3));
-        std::vector<Value>().swap(row);
-    }
-    lista_.open({"id_cliente", "codigo_antigo", "codigo_novo"}, std::move(rows));
-    ctx_.ui.status(textoTabelaAberta(lista_.rowCount()));
+    abrirListaClientes(r);
 }
 
 void RenumerarNovosAssinantes::abrir(const std::string& idCliente) {

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "db/PackedRow.h"
 #include "db/Session.h"
 #include "tools/RenumerarAssinantes.h"
 #include "tools/Simulacao.h"
@@ -22,16 +21,7 @@ void RenumerarParalelos::lerLista() {
     lista_.close();   // a failed opening leaves the list closed, never stale
     staging_.reload();
     Rows r = lerTabela(ctx_, ZConnection_, kSql);
-    std::vector<std::string> rows;   // packed as read; each row read is let go
-    rows.reserve(r.rows.size());
-    for (auto& row : r.rows) {
-        const auto novo = staging_.cliente(row[0].asInteger());
-        const Value linha[] = {row[0], row[1], novo ? Value(*novo) : Value()};
-        rows.push_back(packed::pack(linha, 3));
-        std::vector<Value>().swap(row);
-    }
-    lista_.open({"id_cliente", "codigo_antigo", "codigo_novo"}, std::move(rows));
-    ctx_.ui.status(textoTabelaAberta(lista_.rowCount()));
+    abrirListaClientes(r);
 }
 
 void RenumerarParalelos::abrir() {
