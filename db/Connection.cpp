@@ -1019,6 +1019,39 @@ TableInfo::Col colunaDaTabela(const std::vector<Value>& r, size_t i) {
     return c;
 }
 
+// Descriptions of every user table (tabela empty) or of the one table named, in two statements.
+std::map<std::string, TableInfo> lerTabelas(Connection& conn, const std::string& tabela) {
+    const bool uma = !tabela.empty();
+    const Params p = uma ? Params{tabela} : Params{};
+    std::map<std::string, TableInfo> tabelas;
+    const Rows cols = conn.run(
+        std::string("SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, "
+                    "CASE WHEN RF.RDB$DEFAULT_SOURCE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL THEN 0 ELSE 1 END, "
+                    "CASE WHEN F.RDB$COMPUTED_BLR IS NULL THEN 0 ELSE 1 END, F.RDB$FIELD_TYPE "
+                    "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE ") +
+            (uma ? "WHERE RF.RDB$RELATION_NAME = ? "
+                 : "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                   "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 ") +
+            "ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION",
+        p);
+    for (const auto& r : cols.rows) {
+        TableInfo& t = tabelas[r[0].asString()];
+        t.name = r[0].asString();
+        t.columns.push_back(colunaDaTabela(r, 1));
+    }
+    const Rows pk = conn.run(
+        std::string("SELECT C.RDB$RELATION_NAME, S.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS C "
+                    "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+                    "WHERE C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' ") +
+            (uma ? "AND C.RDB$RELATION_NAME = ? " : "") + "ORDER BY C.RDB$RELATION_NAME, S.RDB$FIELD_POSITION",
+        p);
+    for (const auto& r : pk.rows) {
+        const auto t = tabelas.find(r[0].asString());
+        if (t != tabelas.end()) t->second.primaryKey.push_back(r[1].asString());
+    }
+    return tabelas;
+}
+
 }  // namespace
 
 const TableInfo& Connection::tableInfo(const std::string& table) {
@@ -1026,49 +1059,17 @@ const TableInfo& Connection::tableInfo(const std::string& table) {
     auto it = d_->tables.find(name);
     if (it != d_->tables.end()) return it->second;
     if (!d_->allTables) {
-        // the first table asked for: every user table in two statements, not two per table
+        // the first table asked for: every user table at once, not two statements per table
         d_->allTables = true;
-        std::map<std::string, TableInfo> todas;
-        const Rows cols = run(
-            "SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, "
-            "CASE WHEN RF.RDB$DEFAULT_SOURCE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL THEN 0 ELSE 1 END, "
-            "CASE WHEN F.RDB$COMPUTED_BLR IS NULL THEN 0 ELSE 1 END, F.RDB$FIELD_TYPE "
-            "FROM RDB$RELATIONS R JOIN RDB$RELATION_FIELDS RF ON RF.RDB$RELATION_NAME = R.RDB$RELATION_NAME "
-            "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-            "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION");
-        for (const auto& r : cols.rows) {
-            TableInfo& t = todas[r[0].asString()];
-            t.name = r[0].asString();
-            t.columns.push_back(colunaDaTabela(r, 1));
-        }
-        const Rows pk = run(
-            "SELECT C.RDB$RELATION_NAME, S.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS C "
-            "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
-            "WHERE C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' ORDER BY C.RDB$RELATION_NAME, S.RDB$FIELD_POSITION");
-        for (const auto& r : pk.rows) {
-            const auto t = todas.find(r[0].asString());
-            if (t != todas.end()) t->second.primaryKey.push_back(r[1].asString());
-        }
-        d_->tables.merge(todas);
+        d_->tables.merge(lerTabelas(*this, {}));
         it = d_->tables.find(name);
         if (it != d_->tables.end()) return it->second;
     }
+    // a table the first read did not have (a system table, or one made since)
+    std::map<std::string, TableInfo> uma = lerTabelas(*this, name);
     TableInfo info;
+    if (auto u = uma.find(name); u != uma.end()) info = std::move(u->second);
     info.name = name;
-    Rows cols = run(
-        "SELECT RF.RDB$FIELD_NAME, RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, "
-        "CASE WHEN RF.RDB$DEFAULT_SOURCE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL THEN 0 ELSE 1 END, "
-        "CASE WHEN F.RDB$COMPUTED_BLR IS NULL THEN 0 ELSE 1 END, F.RDB$FIELD_TYPE "
-        "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-        "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION",
-        {name});
-    for (const auto& r : cols.rows) info.columns.push_back(colunaDaTabela(r, 0));
-    Rows pk = run(
-        "SELECT S.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS C "
-        "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
-        "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' ORDER BY S.RDB$FIELD_POSITION",
-        {name});
-    for (const auto& r : pk.rows) info.primaryKey.push_back(r[0].asString());
     return d_->tables.emplace(name, std::move(info)).first->second;
 }
 
